@@ -1,0 +1,88 @@
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+        for (int i = 0; i < Orv::numParams; ++i)
+        {
+            const auto& def = Orv::paramDefs[i];
+            const juce::ParameterID id { def.id, 1 };
+
+            if (def.choiceText != nullptr)
+            {
+                const int defaultIndex = (int) Orv::bankToParam (i, def.defaultValue);
+                layout.add (std::make_unique<juce::AudioParameterChoice> (id, def.name,
+                                                                          Orv::choices()[(size_t) i].labels,
+                                                                          defaultIndex));
+            }
+            else
+            {
+                layout.add (std::make_unique<juce::AudioParameterFloat> (id, def.name,
+                                                                         juce::NormalisableRange<float> (def.minValue, Orv::paramMax (i)),
+                                                                         def.defaultValue));
+            }
+        }
+
+        return layout;
+    }
+}
+
+OrvProcessor::OrvProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("Orvell2"), createParameterLayout())
+{
+    for (int k = 0; k < Orv::numParams; ++k)
+        rawParams[(size_t) k] = parameters.getRawParameterValue (Orv::paramDefs[k].id);
+}
+
+OrvProcessor::~OrvProcessor() = default;
+
+const juce::String OrvProcessor::getName() const { return "Orvell2"; }
+
+void OrvProcessor::prepareToPlay (double, int maximumBlockSize)
+{
+    const int n = maximumBlockSize >= 33 ? maximumBlockSize : 32;
+    lineBuffer.setSize (2, n);
+    fxBuffer.setSize (4, n);
+}
+
+void OrvProcessor::releaseResources() {}
+
+void OrvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    buffer.clear();
+    midi.clear();
+}
+
+double OrvProcessor::getTailLengthSeconds() const { return 10.0; }
+bool OrvProcessor::acceptsMidi() const { return true; }
+bool OrvProcessor::producesMidi() const { return false; }
+bool OrvProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* OrvProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool OrvProcessor::hasEditor() const { return true; }
+
+int OrvProcessor::getNumPrograms() { return 1; }
+int OrvProcessor::getCurrentProgram() { return 0; }
+void OrvProcessor::setCurrentProgram (int) {}
+const juce::String OrvProcessor::getProgramName (int) { return {}; }
+void OrvProcessor::changeProgramName (int, const juce::String&) {}
+void OrvProcessor::getStateInformation (juce::MemoryBlock&) {}
+void OrvProcessor::setStateInformation (const void*, int) {}
+
+bool OrvProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new OrvProcessor();
+}

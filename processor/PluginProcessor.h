@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "catalogue/Params.h"
+#include "engine/LineState.h"
+
+#include <array>
+#include <atomic>
+
+/** The plug-in's audio processor: parameter state, programs, both lines with their
+    snapshots, the shared output stage and the state chunk. */
+class OrvProcessor : public juce::AudioProcessor
+{
+public:
+    OrvProcessor();
+    ~OrvProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** Fills one line's settings snapshot from the parameters, controllers and tempo. */
+    void buildState (int line, Orv::LineState& out, double bpm) const;
+
+    juce::AudioProcessorValueTreeState parameters;
+    std::array<std::atomic<float>*, Orv::numParams> rawParams {};
+
+    std::atomic<int> currentProgram { 0 };
+    std::atomic<float> patchTrim { 1.0f };
+    std::atomic<bool> programChanged { false };
+
+    juce::AudioBuffer<float> lineBuffer;
+    juce::AudioBuffer<float> fxBuffer;
+
+    float modWheel = 0.0f;
+    float aftertouch = 0.0f;
+    float pitchBend = 0.0f;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvProcessor)
+};
