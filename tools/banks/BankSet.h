@@ -1,0 +1,36 @@
+#pragma once
+
+#include "tools/banks/Recipes.h"
+
+namespace Orv::Design
+{
+
+/** One built-in bank: its resource stem ("factory", "bank0" ...), its name, and the recipe
+    file it is designed in (none for a bank derived from another). */
+struct BankSpec
+{
+    juce::String stem;
+    juce::String name;
+    juce::String recipeFile;
+};
+
+/** The seven built-in banks in their built-in order. */
+const std::vector<BankSpec>& bankSpecs();
+
+struct DesignedBank
+{
+    BankSpec spec;
+    std::vector<DesignedPatch> patches;
+};
+
+/** Reads the recipes of every bank (each bank file after "common.txt", which holds the
+    starting patch and the shared fragments) and builds the seven banks. "Factory Re-tuned" is
+    the flagship with both lines' "LFO Clock Ratio" set to "1/4" (line A) and "1/16" (line B).
+    Problems in the recipes or in the banks are added to errors. */
+std::vector<DesignedBank> designBanks (const juce::File& recipeFolder, juce::StringArray& errors);
+
+/** Checks one bank: 128 patches, valid and unique names, every value a valid bank value,
+    a "Volume" above 0, and no two patches with the same 188 values. */
+void checkBank (const DesignedBank& bank, juce::StringArray& errors);
+
+} // namespace Orv::Design

@@ -1,0 +1,241 @@
+// Orvell2 bank designer.
+//
+// Builds the seven built-in banks from the recipes in tools/banks/recipes/, writes their bank
+// texts resources/factory.csv and resources/bank0.csv ... bank5.csv, plays every patch through
+// the real processor with its category's reference phrase, and writes the trims that bring all
+// patches to one loudness before the soft clipper: resources/trims_<bank>.txt.
+//
+// One command, from the repository root (configure the build directory first):
+//
+//     cmake --build build --target banks
+//
+// which builds this tool and runs it as
+//
+//     build/tools/banks/orv_bank_designer tools/banks/recipes resources
+//
+// Options after the two folders:
+//     --provisional   write trims of 1.000 without measuring
+//     --list          print one line per patch: category, loudness, trim, peak
+//
+// The output depends only on the recipes: patch variations are drawn from generators seeded
+// by bank and patch name, and trims are rounded to three decimals.
+
+#include "tools/banks/Audition.h"
+#include "tools/banks/BankSet.h"
+#include "tools/banks/BankText.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <thread>
+
+using namespace Orv::Design;
+
+namespace
+{
+    struct Measured
+    {
+        Audition first, second;
+        double trim = 1.0;
+        double loudness = -200.0;  // before the soft clipper, with the trim
+        double spread = 0.0;       // between the two auditions, dB
+    };
+
+    std::vector<float> floatValues (const DesignedPatch& patch)
+    {
+        std::vector<float> v (Orv::numParams);
+        for (int k = 0; k < Orv::numParams; ++k)
+            v[(size_t) k] = (float) patch.values[(size_t) k];
+        return v;
+    }
+
+    double energyMean (double a, double b)
+    {
+        return 10.0 * std::log10 (0.5 * (std::pow (10.0, a / 10.0) + std::pow (10.0, b / 10.0)));
+    }
+
+    bool processorPlays (OrvProcessor& processor, const std::vector<DesignedBank>& banks)
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto& patch = banks.front().patches[(size_t) i];
+            const auto values = floatValues (patch);
+            applyPatch (processor, values.data());
+            if (audition (processor, referencePhrase (patch.category)).loudness > -100.0)
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<std::vector<Measured>> measureAll (const std::vector<DesignedBank>& banks, int numThreads)
+    {
+        std::vector<std::vector<Measured>> results (banks.size());
+        std::vector<std::pair<size_t, size_t>> jobs;
+        for (size_t b = 0; b < banks.size(); ++b)
+        {
+            results[b].resize (banks[b].patches.size());
+            for (size_t p = 0; p < banks[b].patches.size(); ++p)
+                jobs.emplace_back (b, p);
+        }
+
+        std::vector<std::unique_ptr<OrvProcessor>> processors;
+        for (int t = 0; t < numThreads; ++t)
+            processors.push_back (std::make_unique<OrvProcessor>());
+
+        std::atomic<size_t> nextJob { 0 };
+        std::atomic<int> done { 0 };
+        std::vector<std::thread> workers;
+
+        for (int t = 0; t < numThreads; ++t)
+        {
+            workers.emplace_back ([&, t]
+            {
+                auto& processor = *processors[(size_t) t];
+                for (size_t j = nextJob++; j < jobs.size(); j = nextJob++)
+                {
+                    const auto& patch = banks[jobs[j].first].patches[jobs[j].second];
+                    const auto values = floatValues (patch);
+                    const auto& phrase = referencePhrase (patch.category);
+                    auto& m = results[jobs[j].first][jobs[j].second];
+
+                    applyPatch (processor, values.data());
+                    m.first = audition (processor, phrase);
+                    m.second = audition (processor, phrase);
+
+                    Audition mean = m.first;
+                    mean.loudness = energyMean (m.first.loudness, m.second.loudness);
+                    mean.finite = m.first.finite && m.second.finite;
+                    m.spread = std::abs (m.first.loudness - m.second.loudness);
+                    m.trim = std::round (juce::jlimit (minTrim, maxTrim, trimFor (mean)) * 1000.0) / 1000.0;
+                    m.loudness = loudnessWithTrim (mean, m.trim);
+
+                    if (++done % 64 == 0)
+                        std::fprintf (stderr, "  measured %d of %d\n", done.load(), (int) jobs.size());
+                }
+            });
+        }
+
+        for (auto& w : workers)
+            w.join();
+
+        return results;
+    }
+
+    bool writeIfChanged (const juce::File& file, const juce::String& text)
+    {
+        if (file.existsAsFile() && file.loadFileAsString() == text)
+            return true;
+        return file.replaceWithText (text, false, false, nullptr);
+    }
+}
+
+int main (int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        std::fprintf (stderr, "usage: orv_bank_designer <recipe folder> <resources folder> [--provisional] [--list]\n");
+        return 2;
+    }
+
+    const juce::File recipes (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    const juce::File resources (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+    bool provisional = false, list = false;
+    for (int i = 3; i < argc; ++i)
+    {
+        const juce::String option (argv[i]);
+        provisional = provisional || option == "--provisional";
+        list = list || option == "--list";
+    }
+
+    juce::StringArray errors;
+    const auto banks = designBanks (recipes, errors);
+    if (! errors.isEmpty())
+    {
+        for (const auto& e : errors)
+            std::fprintf (stderr, "%s\n", e.toRawUTF8());
+        return 1;
+    }
+
+    for (const auto& bank : banks)
+    {
+        std::vector<BankLine> lines;
+        for (const auto& patch : bank.patches)
+            lines.push_back ({ patch.name, patch.values });
+        if (! writeIfChanged (resources.getChildFile (bank.spec.stem + ".csv"), writeBankText (lines)))
+        {
+            std::fprintf (stderr, "cannot write %s.csv\n", bank.spec.stem.toRawUTF8());
+            return 1;
+        }
+    }
+
+    std::vector<std::vector<Measured>> measured;
+    if (! provisional)
+    {
+        OrvProcessor probe;
+        if (processorPlays (probe, banks))
+        {
+            std::fprintf (stderr, "measuring %d patches...\n", (int) (banks.size() * 128));
+            measured = measureAll (banks, 4);
+        }
+        else
+        {
+            std::fprintf (stderr, "the processor plays nothing yet: trims stay provisional (1.000)\n");
+        }
+    }
+
+    bool ok = true;
+    for (size_t b = 0; b < banks.size(); ++b)
+    {
+        const auto& bank = banks[b];
+        std::vector<double> trims (bank.patches.size(), 1.0);
+        std::map<int, int> counts;
+        double low = 1.0e9, high = -1.0e9, trimLow = 1.0e9, trimHigh = 0.0, worstSpread = 0.0;
+
+        for (size_t p = 0; p < bank.patches.size(); ++p)
+        {
+            const auto& patch = bank.patches[p];
+            ++counts[(int) patch.category];
+            if (measured.empty())
+                continue;
+
+            const auto& m = measured[b][p];
+            trims[p] = m.trim;
+            low = std::min (low, m.loudness - targetLoudness);
+            high = std::max (high, m.loudness - targetLoudness);
+            trimLow = std::min (trimLow, m.trim);
+            trimHigh = std::max (trimHigh, m.trim);
+            worstSpread = std::max (worstSpread, m.spread);
+
+            const double peakIn = std::max (m.first.peak, m.second.peak) * 0.14 * m.first.volume * m.trim;
+            const bool silent = m.first.loudness < -100.0;
+            const bool off = std::abs (m.loudness - targetLoudness) > 1.0;
+
+            if (list || silent || off || ! m.first.finite)
+                std::printf ("%-8s %3d %-26s %-8s L %7.2f  trim %6.3f  peak %5.2f  spread %4.2f%s%s\n",
+                             bank.spec.stem.toRawUTF8(), (int) p, patch.name.toRawUTF8(),
+                             categoryName (patch.category), m.first.loudness, m.trim, peakIn, m.spread,
+                             silent ? "  SILENT" : (off ? "  OUT OF TRIM RANGE" : ""),
+                             m.first.finite ? "" : "  NOT FINITE");
+            ok = ok && ! silent && m.first.finite;
+        }
+
+        if (! writeIfChanged (resources.getChildFile ("trims_" + bank.spec.stem + ".txt"), writeTrimsText (trims)))
+        {
+            std::fprintf (stderr, "cannot write trims_%s.txt\n", bank.spec.stem.toRawUTF8());
+            return 1;
+        }
+
+        juce::String summary;
+        for (const auto& [category, count] : counts)
+            summary << categoryName ((Category) category) << " " << count << ", ";
+        std::printf ("%s \"%s\": %s\n", bank.spec.stem.toRawUTF8(), bank.spec.name.toRawUTF8(),
+                     summary.dropLastCharacters (2).toRawUTF8());
+        if (! measured.empty())
+            std::printf ("    loudness after trim %+.2f .. %+.2f dB of %.1f LUFS, trims %.3f .. %.3f, "
+                         "largest run-to-run spread %.2f dB\n",
+                         low, high, targetLoudness, trimLow, trimHigh, worstSpread);
+    }
+
+    return ok ? 0 : 1;
+}
