@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the whole test suite: the Release build, then a Debug build with AddressSanitizer
-# and UndefinedBehaviorSanitizer. Builds first when needed.
+# Runs the whole test suite: the Release build; a Debug build with AddressSanitizer and
+# UndefinedBehaviorSanitizer (which also feeds mutated state chunks for a minute). Builds
+# first when needed.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -15,3 +16,4 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DO
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
+

@@ -36,6 +36,9 @@ OrvProcessor::OrvProcessor()
 {
     for (int k = 0; k < Orv::numParams; ++k)
         rawParams[(size_t) k] = parameters.getRawParameterValue (Orv::paramDefs[k].id);
+
+    bank = Orv::factoryBanks()[0];
+    setCurrentProgram (0);
 }
 
 OrvProcessor::~OrvProcessor() = default;
@@ -69,13 +72,6 @@ juce::AudioProcessorEditor* OrvProcessor::createEditor()
 
 bool OrvProcessor::hasEditor() const { return true; }
 
-int OrvProcessor::getNumPrograms() { return 1; }
-int OrvProcessor::getCurrentProgram() { return 0; }
-void OrvProcessor::setCurrentProgram (int) {}
-const juce::String OrvProcessor::getProgramName (int) { return {}; }
-void OrvProcessor::changeProgramName (int, const juce::String&) {}
-void OrvProcessor::getStateInformation (juce::MemoryBlock&) {}
-void OrvProcessor::setStateInformation (const void*, int) {}
 
 bool OrvProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

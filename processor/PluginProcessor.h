@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "catalogue/Banks.h"
 #include "catalogue/Params.h"
 #include "engine/LineState.h"
 
@@ -38,8 +39,19 @@ public:
     /** Fills one line's settings snapshot from the parameters, controllers and tempo. */
     void buildState (int line, Orv::LineState& out, double bpm) const;
 
+    /** Writes the live parameter values into a patch, as bank values. */
+    void captureCurrent (Orv::Patch& patch) const;
+
     juce::AudioProcessorValueTreeState parameters;
     std::array<std::atomic<float>*, Orv::numParams> rawParams {};
+
+    // The current bank is used by the message thread and by the host's program and state
+    // calls, which some hosts make from other threads; bankLock guards it. The audio thread
+    // never reads the bank.
+    juce::CriticalSection bankLock;
+    Orv::Bank bank;
+    int bankIndex = 0;
+    bool bankCustom = false;
 
     std::atomic<int> currentProgram { 0 };
     std::atomic<float> patchTrim { 1.0f };

@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "catalogue/Banks.h"
 #include "catalogue/Params.h"
 
 #include <numeric>
@@ -37,6 +38,65 @@ namespace
     }
 
     struct HostTest : ::testing::TestWithParam<Format> {};
+
+    // The host's parameters that carry our catalogue records, by catalogue index.
+    std::vector<juce::AudioProcessorParameter*> catalogueParameters (juce::AudioPluginInstance& plugin)
+    {
+        std::vector<juce::AudioProcessorParameter*> byIndex (Orv::numParams, nullptr);
+        for (auto* param : plugin.getParameters())
+            for (int i = 0; i < Orv::numParams; ++i)
+                if (param->getName (100) == Orv::paramDefs[i].name)
+                    byIndex[(size_t) i] = param;
+        return byIndex;
+    }
+
+    // The plug-in's own state chunk, dug out of the host's wrapping of it: JUCE's VST3 host
+    // keeps the component state in binary XML, its LV2 host keeps a Turtle text in which the
+    // LV2 client stores the chunk as a JUCE base-64 string.
+    std::unique_ptr<juce::XmlElement> pluginChunk (juce::AudioPluginInstance& plugin, bool isLv2)
+    {
+        juce::MemoryBlock hostState, inner;
+        plugin.getStateInformation (hostState);
+
+        if (isLv2)
+        {
+            const auto text = hostState.toString();
+            const int key = text.indexOf (":StateString");
+            const int open = text.indexOfChar (key, '"');
+            const int close = text.indexOfChar (open + 1, '"');
+            if (key < 0 || open < 0 || close < 0 || ! inner.fromBase64Encoding (text.substring (open + 1, close)))
+                return nullptr;
+        }
+        else
+        {
+            auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+            auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+            if (component == nullptr || ! inner.fromBase64Encoding (component->getAllSubText()))
+                return nullptr;
+        }
+
+        return juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
+    }
+
+    float chunkValue (const juce::XmlElement& chunk, int k)
+    {
+        for (auto* param : chunk.getChildWithTagNameIterator ("PARAM"))
+            if (param->getStringAttribute ("id") == Orv::paramDefs[k].id)
+                return (float) param->getDoubleAttribute ("value");
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+
+    // Lets parameter changes made inside the plug-in reach the host's view of them.
+    void settle (juce::AudioPluginInstance& plugin)
+    {
+        plugin.prepareToPlay (48000.0, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        plugin.processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        plugin.releaseResources();
+    }
+
 }
 
 TEST_P (HostTest, HostSeesTheInstrument)
@@ -119,6 +179,76 @@ TEST_P (HostTest, ProcessesBlocksAtEveryRateAndSize)
 
         plugin->releaseResources();
     }
+}
+
+TEST_P (HostTest, ProgramsAreTheFlagshipBank)
+{
+    auto plugin = load (GetParam(), 48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    const auto& flagship = Orv::factoryBanks()[0].patches;
+
+    // VST3 lists the programs in bank order; JUCE's LV2 host lists the bundle's presets in
+    // its own order, so programs are matched by name there.
+    const bool isLv2 = juce::String (GetParam().name) == "LV2";
+    ASSERT_EQ (plugin->getNumPrograms(), 128);
+    std::vector<int> hostIndexOf (128, -1);
+    for (int i = 0; i < 128; ++i)
+    {
+        const auto name = plugin->getProgramName (i);
+        EXPECT_TRUE (name.isNotEmpty()) << i;
+        for (int p = 0; p < 128; ++p)
+            if (flagship[p].name == name)
+                hostIndexOf[(size_t) p] = i;
+        if (! isLv2)
+            EXPECT_EQ (name, flagship[i].name) << i;
+    }
+    for (int p = 0; p < 128; ++p)
+        EXPECT_GE (hostIndexOf[(size_t) p], 0) << flagship[p].name;
+
+    // A program selected by the host moves the plug-in's parameters, as its saved state shows.
+    for (int program : { 5, 0, 77 })
+    {
+        plugin->setCurrentProgram (hostIndexOf[(size_t) program]);
+        settle (*plugin);
+        const auto chunk = pluginChunk (*plugin, isLv2);
+        ASSERT_NE (chunk, nullptr);
+        EXPECT_EQ (chunk->getIntAttribute ("program"), program);
+        for (int k = 0; k < Orv::numParams; ++k)
+            EXPECT_NEAR (chunkValue (*chunk, k), Orv::bankToParam (k, flagship[program].values[k]), 1.0e-3f)
+                << "program " << program << " parameter " << k;
+    }
+}
+
+TEST_P (HostTest, StateRestoresIntoAFreshInstance)
+{
+    const bool isLv2 = juce::String (GetParam().name) == "LV2";
+    juce::MemoryBlock state;
+    std::unique_ptr<juce::XmlElement> saved;
+    {
+        auto plugin = load (GetParam(), 48000.0, 256);
+        ASSERT_NE (plugin, nullptr);
+        plugin->setCurrentProgram (9);
+        settle (*plugin);
+        auto params = catalogueParameters (*plugin);
+        params[33]->setValueNotifyingHost (0.25f);   // "Volume"
+        params[23]->setValueNotifyingHost (0.0f);    // "Line A Mono Mode": "On"
+        settle (*plugin);
+        plugin->getStateInformation (state);
+        saved = pluginChunk (*plugin, isLv2);
+        ASSERT_NE (saved, nullptr);
+    }
+    EXPECT_NEAR (chunkValue (*saved, 33), 2.5f, 1.0e-4f);
+    EXPECT_EQ (chunkValue (*saved, 23), 0.0f);
+
+    auto fresh = load (GetParam(), 48000.0, 256);
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (state.getData(), (int) state.getSize());
+    settle (*fresh);
+    const auto restored = pluginChunk (*fresh, isLv2);
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->getIntAttribute ("program"), saved->getIntAttribute ("program"));
+    for (int k = 0; k < Orv::numParams; ++k)
+        EXPECT_EQ (chunkValue (*restored, k), chunkValue (*saved, k)) << k;
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, HostTest,

@@ -1,0 +1,93 @@
+#include "catalogue/Banks.h"
+#include "catalogue/Params.h"
+
+#include "OrvAssets.h"
+
+namespace Orv
+{
+
+namespace
+{
+    juce::StringArray linesOf (const char* data, int size)
+    {
+        if (data == nullptr || size <= 0)
+            return {};
+        return juce::StringArray::fromLines (juce::String::createStringFromData (data, size));
+    }
+
+    juce::StringArray trimsLines (const char* trimsName)
+    {
+        int size = 0;
+        const char* data = OrvAssets::getNamedResource (trimsName, size);
+        return linesOf (data, size);
+    }
+
+    struct BuiltIn
+    {
+        const char* name;
+        const char* resource;
+        const char* trims;
+    };
+
+    constexpr BuiltIn builtIns[] = {
+        { "Orvell 2 (built in)", "factory_csv", "trims_factory_txt" },
+        { "Velmaro Orvell 2",    "bank0_csv",   "trims_bank0_txt" },
+        { "Default",             "bank1_csv",   "trims_bank1_txt" },
+        { "Factory Re-tuned",    "bank2_csv",   "trims_bank2_txt" },
+        { "Velmaro II",          "bank3_csv",   "trims_bank3_txt" },
+        { "Velmaro III",         "bank4_csv",   "trims_bank4_txt" },
+        { "Velmaro IV",          "bank5_csv",   "trims_bank5_txt" },
+    };
+
+    std::vector<Bank> load()
+    {
+        std::vector<Bank> banks;
+        banks.reserve (std::size (builtIns));
+        for (const auto& builtIn : builtIns)
+        {
+            int size = 0;
+            const char* data = OrvAssets::getNamedResource (builtIn.resource, size);
+            banks.push_back (fromCsv (builtIn.name, data, size, builtIn.trims));
+        }
+        return banks;
+    }
+}
+
+Bank fromCsv (const juce::String& bankName, const char* data, int size, const char* trimsName)
+{
+    Bank bank;
+    bank.name = bankName;
+
+    const auto trims = trimsLines (trimsName);
+    for (const auto& line : linesOf (data, size))
+    {
+        if (! line.containsNonWhitespaceChars())
+            continue;
+
+        juce::StringArray fields;
+        fields.addTokens (line, ",", "");
+
+        Patch patch;
+        patch.name = fields[0];
+        patch.values.ensureStorageAllocated (numParams);
+        for (int k = 1; k <= numParams; ++k)
+            patch.values.add (fields.size() > k ? (float) fields[k].getDoubleValue()
+                                                : paramDefs[k - 1].defaultValue);
+
+        const int n = bank.patches.size();
+        if (trims.size() > n && trims[n].isNotEmpty())
+            patch.trim = (float) trims[n].getDoubleValue();
+
+        bank.patches.add (std::move (patch));
+    }
+
+    return bank;
+}
+
+const std::vector<Bank>& factoryBanks()
+{
+    static const std::vector<Bank> banks = load();
+    return banks;
+}
+
+} // namespace Orv

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace Orv
+{
+
+/** A stored sound: a name, one bank value per catalogue record and an output trim. */
+struct Patch
+{
+    juce::String name;
+    juce::Array<float> values;
+    float trim = 1.0f;
+};
+
+/** A named list of patches. */
+struct Bank
+{
+    juce::String name;
+    juce::Array<Patch> patches;
+};
+
+/** Reads a bank from bank text (one patch per line: a name and comma-separated bank values),
+    taking trims by patch number from the embedded trims list named trimsName. */
+Bank fromCsv (const juce::String& bankName, const char* data, int size, const char* trimsName);
+
+/** The seven built-in banks, built once from the embedded bank texts. */
+const std::vector<Bank>& factoryBanks();
+
+} // namespace Orv

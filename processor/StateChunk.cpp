@@ -1,0 +1,190 @@
+// The state chunk: the parameter tree as single-line XML in JUCE's binary form for plug-in
+// state, with the program number, the built-in bank index and the trim as root attributes,
+// and, for a bank marked custom, its name and the whole bank as bank text.
+
+#include "processor/PluginProcessor.h"
+
+#include <charconv>
+
+namespace
+{
+    constexpr std::uint32_t chunkMagic = 0x21324356;
+
+    const juce::Identifier programId ("program");
+    const juce::Identifier bankId ("bank");
+    const juce::Identifier trimId ("trim");
+    const juce::Identifier bankNameId ("bankName");
+    const juce::Identifier bankDataId ("bankData");
+
+    // A name becomes one field of one line: commas would split it into fields and line
+    // breaks into lines, so both turn into blanks.
+    juce::String nameField (const juce::String& name)
+    {
+        return name.replaceCharacters (",\r\n", "   ");
+    }
+
+    // Values in fixed notation with five decimals, independent of the host's locale.
+    juce::String bankText (const Orv::Bank& bank)
+    {
+        std::string text;
+        text.reserve ((size_t) bank.patches.size() * (size_t) (Orv::numParams * 10 + 32));
+        char number[64];
+
+        for (const auto& patch : bank.patches)
+        {
+            text += nameField (patch.name).toStdString();
+            for (float value : patch.values)
+            {
+                const auto result = std::to_chars (number, number + sizeof (number), (double) value,
+                                                   std::chars_format::fixed, 5);
+                text += ',';
+                text.append (number, result.ptr);
+            }
+            text += '\n';
+        }
+        return juce::String::fromUTF8 (text.data(), (int) text.size());
+    }
+
+    juce::Array<Orv::Patch> readBankText (const juce::String& text)
+    {
+        juce::Array<Orv::Patch> patches;
+
+        for (const auto& line : juce::StringArray::fromLines (text))
+        {
+            if (line.isEmpty())
+                continue;
+
+            juce::StringArray fields;
+            fields.addTokens (line, ",", "");
+
+            Orv::Patch patch;
+            patch.name = fields[0];
+            patch.values.ensureStorageAllocated (Orv::numParams);
+            for (int k = 1; k <= Orv::numParams; ++k)
+                patch.values.add (fields.size() > k ? (float) fields[k].getDoubleValue()
+                                                    : Orv::paramDefs[k - 1].defaultValue);
+            patches.add (std::move (patch));
+        }
+        return patches;
+    }
+
+    // The leading whole number of an attribute's text (0 when there is none), saturated to
+    // the int range so that an absurd number cannot overflow.
+    int leadingInt (const juce::var& value)
+    {
+        const auto text = value.toString();
+        auto p = text.getCharPointer().findEndOfWhitespace();
+        const bool negative = *p == '-';
+        if (negative || *p == '+')
+            ++p;
+
+        std::int64_t magnitude = 0;
+        for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
+            magnitude = juce::jmin<std::int64_t> (magnitude * 10 + (c - '0'), (std::int64_t) 1 << 32);
+
+        const auto signedValue = negative ? -magnitude : magnitude;
+        return (int) juce::jlimit<std::int64_t> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), signedValue);
+    }
+
+    // The XML text of a chunk: its bytes from offset 8, at most the length field long and
+    // ending early at a 0 byte.
+    juce::String chunkText (const char* bytes, int sizeInBytes, int lengthField)
+    {
+        const int available = juce::jmin (lengthField, sizeInBytes - 8);
+        juce::HeapBlock<char> copy ((size_t) available + 1, true);
+        std::memcpy (copy.get(), bytes + 8, (size_t) available);
+
+        int length = 0;
+        while (length < available && copy[length] != 0)
+            ++length;
+
+        // Text that is not valid UTF-8 is no chunk this processor wrote; it reads as empty.
+        if (! juce::CharPointer_UTF8::isValidString (copy.get(), length))
+            return {};
+
+        return juce::String::fromUTF8 (copy.get(), length);
+    }
+}
+
+void OrvProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+
+    state.setProperty (programId, currentProgram.load(), nullptr);
+    {
+        const juce::ScopedLock lock (bankLock);
+        state.setProperty (bankId, bankIndex, nullptr);
+        state.setProperty (trimId, (double) patchTrim.load(), nullptr);
+
+        if (bankCustom)
+        {
+            state.setProperty (bankNameId, bank.name, nullptr);
+            state.setProperty (bankDataId, bankText (bank), nullptr);
+        }
+    }
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void OrvProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (bytes == nullptr || sizeInBytes < 9)
+        return;
+    if (juce::ByteOrder::littleEndianInt (bytes) != chunkMagic)
+        return;
+
+    const int lengthField = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (lengthField <= 0)
+        return;
+
+    auto xml = juce::XmlDocument (chunkText (bytes, sizeInBytes, lengthField)).getDocumentElement();
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    const auto bankData = tree.getProperty (bankDataId).toString();
+
+    {
+        const juce::ScopedLock lock (bankLock);
+
+        if (bankData.isEmpty())
+        {
+            const int builtIn = tree.hasProperty (bankId) ? leadingInt (tree.getProperty (bankId)) : 0;
+            const auto& banks = Orv::factoryBanks();
+            if ((unsigned) builtIn < (unsigned) banks.size())
+            {
+                bank = banks[(size_t) builtIn];
+                bankIndex = builtIn;
+                bankCustom = false;
+            }
+        }
+        else
+        {
+            auto patches = readBankText (bankData);
+            if (! patches.isEmpty())
+            {
+                bank.name = tree.getProperty (bankNameId).toString();
+                bank.patches = std::move (patches);
+                bankCustom = true;
+            }
+            bankIndex = tree.hasProperty (bankId) ? leadingInt (tree.getProperty (bankId)) : -1;
+        }
+
+        const int count = juce::jmax (1, bank.patches.size());
+        const int program = tree.hasProperty (programId) ? leadingInt (tree.getProperty (programId)) : 0;
+        currentProgram.store (program < 0 ? 0 : juce::jmin (program, count - 1));
+    }
+
+    // A trim that is not a finite number (an overflowing "1e999") would turn silence into
+    // NaN at the output; it reads as the default instead.
+    const float trim = tree.hasProperty (trimId) ? (float) (double) tree.getProperty (trimId) : 1.0f;
+    patchTrim.store (std::isfinite (trim) ? trim : 1.0f);
+
+    for (const auto& id : { programId, bankId, bankNameId, bankDataId, trimId })
+        tree.removeProperty (id, nullptr);
+
+    parameters.replaceState (tree);
+}

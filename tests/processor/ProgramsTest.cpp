@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+    struct Programs : ::testing::Test
+    {
+        OrvProcessor processor;
+
+        float plain (int index) const { return processor.rawParams[(size_t) index]->load(); }
+
+        void setPlain (int index, float value)
+        {
+            auto* param = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
+            param->setValueNotifyingHost (param->convertTo0to1 (value));
+        }
+    };
+}
+
+TEST_F (Programs, ConstructionSelectsTheFirstBuiltInPatch)
+{
+    const auto& first = Orv::factoryBanks()[0].patches[0];
+    EXPECT_EQ (processor.getNumPrograms(), 128);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.bankIndex, 0);
+    EXPECT_FALSE (processor.bankCustom);
+    EXPECT_TRUE (processor.programChanged.load());
+    EXPECT_EQ (processor.patchTrim.load(), first.trim);
+    EXPECT_EQ (processor.getProgramName (0), first.name);
+
+    for (int k = 0; k < Orv::numParams; ++k)
+        EXPECT_NEAR (plain (k), Orv::bankToParam (k, first.values[k]), 1.0e-4f) << k;
+}
+
+TEST_F (Programs, SelectionOutsideTheBankChangesNothing)
+{
+    processor.programChanged = false;
+    processor.patchTrim = 3.0f;
+    setPlain (33, 1.0f);
+
+    for (int index : { -1, processor.getNumPrograms(), 1 << 30 })
+    {
+        processor.setCurrentProgram (index);
+        EXPECT_FALSE (processor.programChanged.load());
+        EXPECT_EQ (processor.patchTrim.load(), 3.0f);
+        EXPECT_EQ (plain (33), 1.0f);
+        EXPECT_EQ (processor.getProgramName (index), juce::String());
+    }
+}
+
+TEST_F (Programs, SelectingPushesValuesAgainAndRaisesTheFlag)
+{
+    const auto& patch = Orv::factoryBanks()[0].patches[5];
+    processor.programChanged = false;
+    processor.setCurrentProgram (5);
+    EXPECT_EQ (processor.getCurrentProgram(), 5);
+    EXPECT_TRUE (processor.programChanged.load());
+    EXPECT_EQ (processor.patchTrim.load(), patch.trim);
+
+    setPlain (33, 0.0f);
+    processor.programChanged = false;
+    processor.setCurrentProgram (5);
+    EXPECT_TRUE (processor.programChanged.load());
+    EXPECT_NEAR (plain (33), Orv::bankToParam (33, patch.values[33]), 1.0e-5f);
+}
+
+TEST_F (Programs, RenamingCutsToThirtyTwoCharacters)
+{
+    struct Case { juce::String name; juce::String expected; };
+    const juce::String umlauts = juce::String::fromUTF8 ("\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc");
+    const Case cases[] = {
+        { juce::String::repeatedString ("abcd", 10), juce::String::repeatedString ("abcd", 8) },
+        { "Warm Pad", "Warm Pad" },
+        { juce::String::repeatedString (umlauts, 3), (juce::String::repeatedString (umlauts, 3)).substring (0, 32) },
+        { "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.changeProgramName (3, c.name);
+        EXPECT_EQ (processor.getProgramName (3), c.expected);
+        EXPECT_EQ (processor.getProgramName (3).length(), juce::jmin (32, c.name.length()));
+    }
+    EXPECT_TRUE (processor.bankCustom);
+}
+
+TEST_F (Programs, RenamingOutsideTheBankChangesNothing)
+{
+    processor.changeProgramName (-1, "x");
+    processor.changeProgramName (128, "x");
+    EXPECT_FALSE (processor.bankCustom);
+}
+
+TEST_F (Programs, AnEmptyBankHasNoPrograms)
+{
+    processor.bank.patches.clear();
+    EXPECT_EQ (processor.getNumPrograms(), 0);
+    EXPECT_EQ (processor.getProgramName (0), juce::String());
+    processor.programChanged = false;
+    processor.setCurrentProgram (0);
+    processor.changeProgramName (0, "x");
+    EXPECT_FALSE (processor.programChanged.load());
+    EXPECT_FALSE (processor.bankCustom);
+}
+
+TEST_F (Programs, CaptureGivesBankValues)
+{
+    Orv::Patch empty, wide;
+    wide.values.resize (200);
+    processor.captureCurrent (empty);
+    processor.captureCurrent (wide);
+    EXPECT_EQ (empty.values.size(), Orv::numParams);
+    EXPECT_EQ (wide.values.size(), Orv::numParams);
+
+    setPlain (23, 0.0f);                      // "On", number 1
+    setPlain (24, 1.0f);                      // "Off", number 0
+    Orv::Patch patch;
+    processor.captureCurrent (patch);
+    EXPECT_EQ (patch.values[23], 1.0f);
+    EXPECT_EQ (patch.values[24], 0.0f);
+
+    // A stored value above its range comes back as the upper bound.
+    auto& stored = processor.bank.patches.getReference (7);
+    stored.values.set (33, 25.0f);
+    stored.values.set (48, 18.0f);           // between 12 and 24: the earlier label wins
+    processor.setCurrentProgram (7);
+    processor.captureCurrent (patch);
+    EXPECT_EQ (patch.values[33], 10.0f);
+    EXPECT_EQ (patch.values[48], 12.0f);
+    EXPECT_EQ (patch.name, juce::String());
+}

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+    struct Snapshot
+    {
+        std::array<float, Orv::numParams> values;
+        juce::String bankName;
+        int patches, program, bankIndex;
+        bool custom;
+        float trim;
+
+        bool operator== (const Snapshot& o) const
+        {
+            return values == o.values && bankName == o.bankName && patches == o.patches && program == o.program
+                && bankIndex == o.bankIndex && custom == o.custom && trim == o.trim;
+        }
+    };
+
+    struct StateChunk : ::testing::Test
+    {
+        OrvProcessor processor;
+
+        Snapshot snapshot() const
+        {
+            Snapshot s;
+            for (int k = 0; k < Orv::numParams; ++k)
+                s.values[(size_t) k] = processor.rawParams[(size_t) k]->load();
+            s.bankName = processor.bank.name;
+            s.patches = processor.bank.patches.size();
+            s.program = processor.currentProgram.load();
+            s.bankIndex = processor.bankIndex;
+            s.custom = processor.bankCustom;
+            s.trim = processor.patchTrim.load();
+            return s;
+        }
+
+        void setPlain (OrvProcessor& p, int index, float value)
+        {
+            auto* param = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[index]);
+            param->setValueNotifyingHost (param->convertTo0to1 (value));
+        }
+
+        juce::MemoryBlock save() { juce::MemoryBlock block; processor.getStateInformation (block); return block; }
+
+        static juce::MemoryBlock chunkOf (const std::string& xmlText)
+        {
+            juce::MemoryBlock block;
+            juce::MemoryOutputStream out (block, false);
+            out.writeInt (0x21324356);
+            out.writeInt ((int) xmlText.size());
+            out.write (xmlText.data(), xmlText.size());
+            out.writeByte (0);
+            out.flush();
+            return block;
+        }
+
+        void restore (const juce::MemoryBlock& block) { processor.setStateInformation (block.getData(), (int) block.getSize()); }
+
+        // A saved chunk with its root attributes replaced by the given ones.
+        juce::MemoryBlock withAttributes (const juce::StringPairArray& attributes)
+        {
+            const auto saved = save();
+            auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+            for (auto* name : { "program", "bank", "trim", "bankName", "bankData" })
+                xml->removeAttribute (name);
+            for (auto& key : attributes.getAllKeys())
+                xml->setAttribute (key, attributes[key]);
+            juce::MemoryBlock block;
+            juce::AudioProcessor::copyXmlToBinary (*xml, block);
+            return block;
+        }
+    };
+}
+
+TEST_F (StateChunk, HeaderAndSingleLineXml)
+{
+    const auto block = save();
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (bytes[0], 0x56); EXPECT_EQ (bytes[1], 0x43); EXPECT_EQ (bytes[2], 0x32); EXPECT_EQ (bytes[3], 0x21);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 ((const char*) bytes + 8));
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Orvell2 "));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+    EXPECT_TRUE (text.contains ("program=\"0\" bank=\"0\" trim=\""));
+    EXPECT_FALSE (text.contains ("bankData"));
+    EXPECT_EQ (text.length(), (int) block.getSize() - 9);
+}
+
+TEST_F (StateChunk, RejectedChunksChangeNothing)
+{
+    processor.setCurrentProgram (9);
+    setPlain (processor, 33, 2.0f);
+    const auto before = snapshot();
+    const auto good = save();
+
+    auto withLength = [&] (int length)
+    {
+        auto copy = good;
+        juce::ByteOrder::littleEndianInt (copy.getData());
+        std::memcpy (static_cast<char*> (copy.getData()) + 4, &length, 4);
+        return copy;
+    };
+    auto withByte = [&] (size_t offset, char value)
+    {
+        auto copy = good;
+        static_cast<char*> (copy.getData())[offset] = value;
+        return copy;
+    };
+
+    const juce::MemoryBlock cases[] = {
+        juce::MemoryBlock (good.getData(), 8),
+        withByte (0, 0x57),
+        withLength (0),
+        withLength (-5),
+        withByte (8, 0),
+        chunkOf ("<Orvell2 program=\"3\"><PARAM"),
+        chunkOf ("<Other program=\"3\"/>"),
+        chunkOf ("not xml at all"),
+    };
+
+    OrvProcessor other;
+    for (const auto& chunk : cases)
+    {
+        setPlain (other, 33, 9.0f);
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_TRUE (snapshot() == before);
+    }
+    processor.setStateInformation (nullptr, 0);
+    EXPECT_TRUE (snapshot() == before);
+}
+
+TEST_F (StateChunk, RoundTripIntoAFreshInstance)
+{
+    processor.setCurrentProgram (17);
+    setPlain (processor, 33, 3.25f);
+    setPlain (processor, 23, 0.0f);
+    processor.patchTrim = 0.75f;
+    const auto chunk = save();
+
+    OrvProcessor fresh;
+    fresh.programChanged = false;
+    fresh.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    for (int k = 0; k < Orv::numParams; ++k)
+        EXPECT_EQ (fresh.rawParams[(size_t) k]->load(), processor.rawParams[(size_t) k]->load()) << k;
+    EXPECT_EQ (fresh.getCurrentProgram(), 17);
+    EXPECT_EQ (fresh.patchTrim.load(), 0.75f);
+    EXPECT_EQ (fresh.bankIndex, 0);
+    EXPECT_FALSE (fresh.bankCustom);
+    EXPECT_FALSE (fresh.programChanged.load());   // a restore selects no program
+}
+
+TEST_F (StateChunk, CustomBankRoundTrip)
+{
+    processor.changeProgramName (2, "Pad, wide\nand warm");
+    auto& patch = processor.bank.patches.getReference (4);
+    patch.values.set (33, 0.123456f);
+    patch.values.set (0, -12.25f);
+    processor.bank.name = "My Bank";
+    processor.currentProgram = 4;
+    const auto chunk = save();
+
+    const juce::String text (juce::CharPointer_UTF8 (static_cast<const char*> (chunk.getData()) + 8));
+    EXPECT_TRUE (text.contains ("bankName=\"My Bank\""));
+    EXPECT_TRUE (text.contains (",-12.25000,"));
+
+    OrvProcessor fresh;
+    fresh.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_TRUE (fresh.bankCustom);
+    EXPECT_EQ (fresh.bankIndex, 0);
+    EXPECT_EQ (fresh.bank.name, "My Bank");
+    ASSERT_EQ (fresh.getNumPrograms(), 128);
+    EXPECT_EQ (fresh.getProgramName (2), "Pad  wide and warm");
+    EXPECT_EQ (fresh.getCurrentProgram(), 4);
+
+    const auto& restored = fresh.bank.patches.getReference (4);
+    EXPECT_EQ (restored.values[33], 0.12346f);
+    EXPECT_EQ (restored.values[0], -12.25f);
+    EXPECT_EQ (restored.values.size(), Orv::numParams);
+    for (const auto& p : fresh.bank.patches)
+        EXPECT_EQ (p.trim, 1.0f);
+}
+
+TEST_F (StateChunk, AttributePaths)
+{
+    struct Case
+    {
+        const char* program; const char* bank; const char* trim; const char* bankName; const char* bankData;
+        int expectPatches; int expectProgram; int expectIndex; bool expectCustom; float expectTrim; const char* expectName;
+    };
+    const Case cases[] = {
+        // no bankData, no bank: built-in bank 0, not custom
+        { "5", nullptr, "0.5", nullptr, nullptr, 128, 5, 0, false, 0.5f, "Orvell 2 (built in)" },
+        // built-in bank by index
+        { "2", "3", nullptr, nullptr, nullptr, 128, 2, 3, false, 1.0f, "Factory Re-tuned" },
+        // bank out of range: bank stays (the custom one installed beforehand)
+        { "999", "7", "2", nullptr, nullptr, 1, 0, 9, true, 2.0f, "Before" },
+        { "-4", "-1", nullptr, nullptr, nullptr, 1, 0, 9, true, 1.0f, "Before" },
+        // custom bank, bank absent: index -1
+        { "1", nullptr, nullptr, "Mine", "One\nTwo,1,2\n", 2, 1, -1, true, 1.0f, "Mine" },
+        // bankData of line breaks only: bank stays, index from "bank" or -1
+        { nullptr, nullptr, nullptr, "Mine", "\n\r\n\n", 1, 0, -1, true, 1.0f, "Before" },
+        // a non-finite trim reads as the default
+        { nullptr, "2", "1e999", nullptr, nullptr, 128, 0, 2, false, 1.0f, "Default" },
+        // absurd numbers saturate instead of overflowing
+        { "-2147483648", "99999999999999999999", nullptr, nullptr, nullptr, 1, 0, 9, true, 1.0f, "Before" },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.bank.name = "Before";
+        processor.bank.patches.clear();
+        processor.bank.patches.add ({ "Only", {}, 1.0f });
+        processor.bankIndex = 9;
+        processor.bankCustom = true;
+
+        juce::StringPairArray attributes;
+        if (c.program)  attributes.set ("program", c.program);
+        if (c.bank)     attributes.set ("bank", c.bank);
+        if (c.trim)     attributes.set ("trim", c.trim);
+        if (c.bankName) attributes.set ("bankName", c.bankName);
+        if (c.bankData) attributes.set ("bankData", c.bankData);
+        restore (withAttributes (attributes));
+
+        SCOPED_TRACE (juce::String (c.program) + " " + juce::String (c.bank) + " " + juce::String (c.bankData));
+        EXPECT_EQ (processor.bank.patches.size(), c.expectPatches);
+        EXPECT_EQ (processor.getCurrentProgram(), c.expectProgram);
+        EXPECT_EQ (processor.bankIndex, c.expectIndex);
+        EXPECT_EQ (processor.bankCustom, c.expectCustom);
+        EXPECT_EQ (processor.patchTrim.load(), c.expectTrim);
+        EXPECT_EQ (processor.bank.name, c.expectName);
+    }
+}
+
+TEST_F (StateChunk, ForeignAttributesAndChildrenSurviveAndRootCaseIsIgnored)
+{
+    auto chunk = chunkOf ("<?xml version=\"1.0\"?><ORVELL2 program=\"3\" colour=\"blue\">"
+                          "<PARAM id=\"p24D80FF2\" value=\"1.5\"/><PARAM id=\"pFFFFFFFF\" value=\"7\"/></ORVELL2>");
+    restore (chunk);
+    EXPECT_EQ (processor.getCurrentProgram(), 3);
+    EXPECT_EQ (processor.rawParams[33]->load(), 1.5f);
+
+    const auto saved = save();
+    const juce::String text (juce::CharPointer_UTF8 (static_cast<const char*> (saved.getData()) + 8));
+    EXPECT_TRUE (text.contains ("colour=\"blue\""));
+    EXPECT_TRUE (text.contains ("pFFFFFFFF"));
+}
+
+TEST_F (StateChunk, LengthFieldLongerThanTheBlock)
+{
+    auto chunk = chunkOf ("<Orvell2 program=\"6\"/>");
+    const int tooLong = 100000;
+    std::memcpy (static_cast<char*> (chunk.getData()) + 4, &tooLong, 4);
+    restore (chunk);
+    EXPECT_EQ (processor.getCurrentProgram(), 6);
+}
+
+TEST_F (StateChunk, InvalidUtf8IsRejected)
+{
+    // Found by the state fuzzer: a broken multi-byte sequence inside the bank text made the
+    // string splitter read outside its buffer.
+    processor.setCurrentProgram (9);
+    const auto before = snapshot();
+    for (const char* text : { "<Orvell2 program=\"2\" bankData=\"A\xf0,1\nB\xc3\"/>",
+                              "<Orvell2 program=\"2\" bankName=\"\xff\xfe\"/>",
+                              "<Orvell2 program=\"2\" trim=\"0.5\xe2\x82\"/>" })
+    {
+        restore (chunkOf (text));
+        EXPECT_TRUE (snapshot() == before) << text;
+    }
+}
