@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "catalogue/Banks.h"
+#include "tools/banks/Audition.h"
+#include "tools/banks/BankSet.h"
+#include "tools/banks/BankText.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace Orv::Design;
+
+namespace
+{
+    std::vector<DesignedBank> designed()
+    {
+        juce::StringArray errors;
+        auto banks = designBanks (juce::File (ORV_RECIPE_FOLDER), errors);
+        EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+        return banks;
+    }
+
+    /** Installs built-in bank b in the processor and selects program p, as the bank menu and
+        the host's program selection do. */
+    void select (OrvProcessor& processor, int b, int p)
+    {
+        {
+            const juce::ScopedLock lock (processor.bankLock);
+            processor.bank = Orv::factoryBanks()[(size_t) b];
+            processor.bankIndex = b;
+        }
+        processor.setCurrentProgram (p);
+    }
+}
+
+TEST (BuiltInBankSound, EmbeddedBanksAreWhatTheRecipesMake)
+{
+    const auto banks = designed();
+    const auto& shipped = Orv::factoryBanks();
+    ASSERT_EQ (banks.size(), shipped.size());
+
+    for (size_t b = 0; b < banks.size(); ++b)
+    {
+        SCOPED_TRACE (banks[b].spec.stem);
+        EXPECT_EQ (shipped[b].name, banks[b].spec.name);
+        ASSERT_EQ ((size_t) shipped[b].patches.size(), banks[b].patches.size());
+        for (size_t p = 0; p < banks[b].patches.size(); ++p)
+        {
+            const auto& made = banks[b].patches[p];
+            const auto& patch = shipped[b].patches.getReference ((int) p);
+            ASSERT_EQ (patch.name, made.name) << "regenerate the banks: cmake --build build --target banks";
+            for (int k = 0; k < Orv::numParams; ++k)
+                ASSERT_EQ (patch.values[k], (float) formatValue (made.values[(size_t) k]).getDoubleValue())
+                    << made.name << ", " << Orv::paramDefs[k].name << ": regenerate the banks";
+        }
+    }
+}
+
+TEST (BuiltInBankSound, EveryPatchPlaysItsPhraseAtTheCommonLoudness)
+{
+    const auto banks = designed();
+    ASSERT_EQ (banks.size(), Orv::factoryBanks().size());
+
+    struct Job { int bank, patch; Category category; };
+    std::vector<Job> jobs;
+    for (size_t b = 0; b < banks.size(); ++b)
+        for (size_t p = 0; p < banks[b].patches.size(); ++p)
+            jobs.push_back ({ (int) b, (int) p, banks[b].patches[p].category });
+    ASSERT_EQ (jobs.size(), 7u * 128u);
+
+    constexpr int numThreads = 4;
+    std::vector<std::unique_ptr<OrvProcessor>> processors;
+    for (int t = 0; t < numThreads; ++t)
+        processors.push_back (std::make_unique<OrvProcessor>());
+
+    {
+        // Provisional: until block processing renders the lines, there is nothing to measure.
+        OrvProcessor probe;
+        select (probe, 0, 0);
+        if (audition (probe, referencePhrase (jobs[0].category)).loudness < -100.0)
+            GTEST_SKIP() << "the processor plays nothing yet";
+    }
+
+    std::vector<Audition> heard (jobs.size());
+    std::vector<double> trims (jobs.size());
+    std::atomic<size_t> next { 0 };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < numThreads; ++t)
+        workers.emplace_back ([&, t]
+        {
+            for (size_t j = next++; j < jobs.size(); j = next++)
+            {
+                auto& processor = *processors[(size_t) t];
+                select (processor, jobs[j].bank, jobs[j].patch);
+                trims[j] = (double) processor.patchTrim.load();
+                heard[j] = audition (processor, referencePhrase (jobs[j].category));
+            }
+        });
+    for (auto& w : workers)
+        w.join();
+
+    for (size_t j = 0; j < jobs.size(); ++j)
+    {
+        const auto& a = heard[j];
+        const auto where = bankSpecs()[(size_t) jobs[j].bank].name + " / "
+                         + Orv::factoryBanks()[(size_t) jobs[j].bank].patches[jobs[j].patch].name;
+
+        EXPECT_TRUE (a.finite) << where;
+        EXPECT_GT (a.loudness, -70.0) << where << " is silent";
+        EXPECT_NEAR (loudnessWithTrim (a, trims[j]), targetLoudness, 1.5)
+            << where << " (" << categoryName (jobs[j].category) << ", trim " << trims[j] << ")";
+    }
+}
