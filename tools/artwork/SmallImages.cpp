@@ -98,12 +98,10 @@ juce::Image inTuneLamp()
     arrow.lineTo (5.0f, 9.2f);
     arrow.closeSubPath();
 
-    g.setColour (juce::Colour (0xff38ff6a).withAlpha (0.35f));
-    g.strokePath (arrow, juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered));
-    g.setColour (juce::Colour (0xff6dff8e));
+    g.setColour (juce::Colour (0xff7dff9c));
     g.fillPath (arrow);
-    g.setColour (juce::Colour (0xff0e5a22));
-    g.strokePath (arrow, juce::PathStrokeType (0.5f));
+    g.setColour (juce::Colour (0xff0b4a1c));
+    g.strokePath (arrow, juce::PathStrokeType (0.6f));
     return image;
 }
 
