@@ -148,17 +148,31 @@ juce::StringArray findClashes (const PanelLayout& layout)
                 clashes.add ("painted overlap: row " + juce::String (cs[i].row) + " " + cs[i].kind + " " + cs[i].painted.toString()
                              + " / row " + juce::String (cs[j].row) + " " + cs[j].kind + " " + cs[j].painted.toString());
 
+    // Printed text must stay clear of what the controls draw; inside the transparent rest of a
+    // control's bounds it still shows.
+    auto drawn = [] (const PlacedControl& c)
+    {
+        auto r = c.painted.toFloat();
+        return c.plate.isEmpty() ? r : r.getUnion (c.plate);
+    };
+    int insideBounds = 0;
     for (auto& l : layout.labels)
         for (auto& c : cs)
-            if (c.bounds.toFloat().intersects (l.area))
+        {
+            if (drawn (c).intersects (l.area))
                 clashes.add ("label \"" + l.text + "\" under row " + juce::String (c.row));
+            else if (c.bounds.toFloat().intersects (l.area))
+                ++insideBounds;
+        }
 
     for (auto& gr : layout.groups)
         if (gr.placed)
             for (auto& c : cs)
-                if (c.bounds.toFloat().intersects (gr.titleText.area))
+                if (drawn (c).intersects (gr.titleText.area))
                     clashes.add ("title " + gr.title + " under row " + juce::String (c.row));
 
+    if (insideBounds > 0)
+        clashes.add (juce::String (insideBounds) + " label overlaps with the transparent part of a control's bounds");
     clashes.addArray (layout.problems);
     return clashes;
 }
