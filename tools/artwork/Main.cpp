@@ -27,9 +27,10 @@ namespace
         for (auto& f : Art::imageFiles())
         {
             const auto image = f.draw();
-            if (image.getWidth() != f.width || image.getHeight() != f.height)
+            if (image.getWidth() != f.width || image.getHeight() != f.height || f.height % f.frames != 0
+                || image.hasAlphaChannel() == f.opaque)
             {
-                std::cerr << f.fileName << ": drawn at the wrong size\n";
+                std::cerr << f.fileName << ": drawn at the wrong size or format\n";
                 return 1;
             }
             if (! Art::writePng (image, folder.getChildFile (f.fileName)))
