@@ -4,10 +4,14 @@
 
 #include "catalogue/Banks.h"
 #include "catalogue/Params.h"
+#include "engine/Echo.h"
+#include "engine/Line.h"
 #include "engine/LineState.h"
+#include "processor/OutputStageRecords.h"
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 /** The plug-in's audio processor: parameter state, programs, both lines with their
     snapshots, the shared output stage and the state chunk. */
@@ -57,8 +61,18 @@ public:
     std::atomic<float> patchTrim { 1.0f };
     std::atomic<bool> programChanged { false };
 
+    std::array<Orv::Line, 2> lines;
+    std::array<Orv::LineState, 2> lineStates;
+    std::array<Orv::Echo, 2> echoes;
+    RingModulator ringModulator;
+    BitCrusher bitCrusher;
+    Orv::Chorus chorus;
+    std::array<DcBlocker, 2> dcBlockers;
+    juce::Reverb reverb;
+
     juce::AudioBuffer<float> lineBuffer;
     juce::AudioBuffer<float> fxBuffer;
+    std::vector<Orv::Arpeggiator::Event> arpEvents;
 
     float modWheel = 0.0f;
     float aftertouch = 0.0f;
