@@ -75,12 +75,6 @@ void OrvProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
 void OrvProcessor::releaseResources() {}
 
-void OrvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    buffer.clear();
-    midi.clear();
-}
-
 double OrvProcessor::getTailLengthSeconds() const { return 10.0; }
 bool OrvProcessor::acceptsMidi() const { return true; }
 bool OrvProcessor::producesMidi() const { return false; }

@@ -43,6 +43,10 @@ public:
     /** Fills one line's settings snapshot from the parameters, controllers and tempo. */
     void buildState (int line, Orv::LineState& out, double bpm) const;
 
+    /** The second half of processBlock: echoes and the shared output stage turn the line
+        signals in lineBuffer into the output channels of buffer. */
+    void renderOutputStage (juce::AudioBuffer<float>& buffer, int numSamples, float beatLength);
+
     /** Writes the live parameter values into a patch, as bank values. */
     void captureCurrent (Orv::Patch& patch) const;
 
@@ -79,5 +83,14 @@ public:
     float pitchBend = 0.0f;
 
 private:
+    // Block processing helpers (render thread).
+    int choiceIndex (int catalogueIndex) const noexcept;
+    float plainValue (int catalogueIndex) const noexcept;
+    bool isMono (int line) const noexcept;
+    Orv::Arpeggiator::Settings arpeggiatorSettings (int line, bool hostPlaying) const noexcept;
+    void applyMidi (const juce::uint8* data, int numBytes);
+    void keyNoteOn (int note, float velocity);
+    void driveArpeggiator (int line, const Orv::Arpeggiator::Settings& settings, int numSamples, double sampleRate, double bpm);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvProcessor)
 };
