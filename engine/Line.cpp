@@ -1,0 +1,132 @@
+#include "engine/Line.h"
+
+#include <algorithm>
+
+namespace Orv
+{
+
+namespace
+{
+    // Room for every note a key or an arpeggiator octave can produce.
+    constexpr size_t reservedStackNotes = 256;
+
+    bool removeAll (std::vector<int>& notes, int note)
+    {
+        const auto end = std::remove (notes.begin(), notes.end(), note);
+        const bool found = end != notes.end();
+        notes.erase (end, notes.end());
+        return found;
+    }
+}
+
+Line::Line()
+{
+    noteStack.reserve (reservedStackNotes);
+}
+
+int Line::voiceToStart() const noexcept
+{
+    for (int i = 0; i < numVoices; ++i)
+        if (! voices[(size_t) i].active)
+            return i;
+
+    // Steal: a released voice before a held one, among those the oldest, then the lowest number.
+    int candidate = 0;
+
+    for (int i = 1; i < numVoices; ++i)
+    {
+        const auto& v = voices[(size_t) i];
+        const auto& c = voices[(size_t) candidate];
+
+        if ((! v.gate && c.gate) || (v.gate == c.gate && v.age < c.age))
+            candidate = i;
+    }
+
+    return candidate;
+}
+
+void Line::noteOn (int note, float velocity, const LineState& state, bool mono)
+{
+    if (! mono)
+    {
+        auto& voice = voices[(size_t) voiceToStart()];
+        voice.start (note, velocity, state, lastPitch, false);
+        voice.age = ++ageCounter;
+        lastPitch = Voice::pitchOfNote (note);
+        return;
+    }
+
+    auto& voice = voices[0];
+    const bool legato = ! noteStack.empty() && voice.active && voice.gate;
+
+    removeAll (noteStack, note);
+    noteStack.push_back (note);
+    lastVelocity = velocity;
+
+    const float glideFrom = voice.active ? voice.pitch : lastPitch;
+    voice.start (note, velocity, state, glideFrom, legato);
+    voice.age = ++ageCounter;
+    lastPitch = Voice::pitchOfNote (note);
+}
+
+void Line::noteOff (int note, const LineState& state)
+{
+    const bool wasStacked = removeAll (noteStack, note);
+    auto& mono = voices[0];
+
+    if (wasStacked && mono.active && mono.gate && mono.note == note && ! noteStack.empty())
+    {
+        // Fall back to the newest stacked note without a new attack.
+        const int next = noteStack.back();
+        mono.note = next;
+        mono.velocity = lastVelocity;
+        mono.targetPitch = Voice::pitchOfNote (next);
+
+        if (! (state.glideTime > 0.0f && mono.pitch > -50.0f))
+            mono.pitch = mono.targetPitch;
+
+        mono.active = true;
+        mono.gate = true;
+        mono.sampleCount = 0;
+        return;
+    }
+
+    for (auto& voice : voices)
+        if (voice.active && voice.gate && voice.note == note)
+            voice.release();
+}
+
+void Line::releaseAll()
+{
+    for (auto& voice : voices)
+        if (voice.active)
+            voice.release();
+
+    noteStack.clear();
+    arpeggiator.clearKeys();
+}
+
+void Line::render (float* buffer, int start, int numSamples, const LineState& state)
+{
+    const Voice::TickSettings settings (state);
+
+    for (auto& voice : voices)
+        voice.render (buffer, start, numSamples, state, settings);
+}
+
+void Line::hardSilence() noexcept
+{
+    for (auto& voice : voices)
+        voice.silence();
+
+    noteStack.clear();
+    arpeggiator.clearKeys();
+}
+
+void Line::prepare() noexcept
+{
+    hardSilence();
+    lastPitch = -100.0f;
+}
+
+} // namespace Orv

@@ -1,0 +1,499 @@
+#include "engine/Voice.h"
+
+#include "engine/SineCycle.h"
+#include "engine/WaveBank.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Orv
+{
+
+namespace
+{
+
+    /** Frequency in Hz of a pitch-unit value (5.0 = 440 Hz). */
+    float hzOf (float pitch) noexcept { return 440.0f * std::exp2 (pitch - 5.0f); }
+
+    /** Attack: increment per sample reaching full scale in a^3 / 200 + 0.002 seconds. */
+    float attackIncrementFor (float a, float sr) noexcept
+    {
+        a = std::max (a, 0.0f);
+        return 1.0f / std::max (1.0f, (a * a * a / 200.0f + 0.002f) * sr);
+    }
+
+    /** Per-sample factor of an exponential with the given time constant law. */
+    float coefficientFor (float panel, float offset, float sr) noexcept
+    {
+        panel = std::max (panel, 0.0f);
+        const float seconds = std::max (0.0005f, (panel * panel * panel / 200.0f + 0.002f) * 0.4f + offset);
+        return std::exp (-1.0f / (seconds * sr));
+    }
+
+    void setTimes (VoiceEnvelope& env, const float (&adsr)[4], float sr) noexcept
+    {
+        env.attackIncrement = attackIncrementFor (adsr[0], sr);
+        env.decayCoefficient = coefficientFor (adsr[1], 0.03f, sr);
+        env.releaseCoefficient = coefficientFor (adsr[3], 0.01f, sr);
+        env.sustain = juce::jlimit (0.0f, 1.0f, 0.1f * std::max (adsr[2], 0.0f));
+    }
+
+    /** Adds a tick's step to a phase; wraps it into [0, 1) and reports whether it wrapped. */
+    bool advanceTickPhase (float& phase, float step) noexcept
+    {
+        phase += step;
+
+        if (phase >= 1.0f)
+        {
+            phase -= std::floor (phase);
+            return true;
+        }
+
+        return false;
+    }
+
+    /** sin(2 pi phase) for a tick phase, which lies in [0, 1) unless its rate was negative. */
+    float sineOfTickPhase (float phase) noexcept
+    {
+        return sineOfCycle (phase >= 0.0f ? phase : phase - std::floor (phase));
+    }
+
+    /** Lower frequency bound of each wave-table level L = 1..8: 1024 / 2^L harmonics. */
+    constexpr float levelHarmonics[9] = { 1024.0f, 512.0f, 256.0f, 128.0f, 64.0f, 32.0f, 16.0f, 8.0f, 4.0f };
+
+    /** Limits a phase increment below 1 (a NaN also gives the limit). */
+    float limitIncrement (float increment) noexcept
+    {
+        return increment < Voice::maxIncrement ? increment : Voice::maxIncrement;
+    }
+
+    /** Steps an envelope n times; sustain and idle stay as they are, so they take no loop. */
+    void stepEnvelope (VoiceEnvelope& env, int n) noexcept
+    {
+        if (env.stage == EnvStage::Sustain)
+            env.value = env.sustain;
+        else if (env.stage != EnvStage::Idle)
+            for (int i = 0; i < n; ++i)
+                env.step();
+    }
+
+    /** Steps the amplifier envelope up to n times, writing each value. When the voice may
+        end, stops after the step that leaves the envelope idle; returns the steps taken. */
+    int stepAmplifier (VoiceEnvelope& env, float* values, int n, bool mayEnd) noexcept
+    {
+        if (env.stage == EnvStage::Sustain || (env.stage == EnvStage::Idle && ! mayEnd))
+        {
+            if (env.stage == EnvStage::Sustain)
+                env.value = env.sustain;
+
+            std::fill (values, values + n, env.value);
+            return n;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            env.step();
+            values[i] = env.value;
+
+            if (mayEnd && env.stage == EnvStage::Idle)
+                return i + 1;
+        }
+
+        return n;
+    }
+
+    /** Four floats in one vector register; the two filters of a voice run in its first lanes. */
+    typedef float Float4 __attribute__ ((vector_size (16)));
+
+    /** A phase of [0, 2) brought back into [0, 1) by one subtraction. The branch is taken once
+        per oscillator cycle; a select instead would lengthen the loop-carried chain. */
+    inline float wrapPhase (float phase) noexcept
+    {
+        if (__builtin_expect (phase >= 1.0f, 0))
+            phase -= 1.0f;
+        return phase;
+    }
+
+    /** Polynomial band-limited step correction around a discontinuity at phase 0. */
+    inline float blep (float x, float dt) noexcept
+    {
+        // Both polynomials are formed and one is selected, so that loops of it vectorise.
+        const float rising = x / dt;
+        const float falling = (x - 1.0f) / dt;
+        const float afterStep = 2.0f * rising - rising * rising - 1.0f;
+        const float beforeStep = falling * falling + 2.0f * falling + 1.0f;
+        return x < dt ? afterStep : (x > 1.0f - dt ? beforeStep : 0.0f);
+    }
+}
+
+void VoiceFilter::tune (float cutoffPitch, float newK, float sampleRate) noexcept
+{
+    if (cutoffPitch == tunedPitch && newK == k && sampleRate == tunedRate)
+        return;
+
+    tunedPitch = cutoffPitch;
+    tunedRate = sampleRate;
+
+    const float frequency = hzOf (cutoffPitch);
+    const float limit = 0.45f * sampleRate;
+    const float fc = frequency < 10.0f ? 10.0f : (frequency < limit ? frequency : limit);
+    g = std::tan (juce::MathConstants<float>::pi * fc / sampleRate);
+    k = newK;
+    a1 = 1.0f / (1.0f + g * (g + k));
+    a2 = g * a1;
+    a3 = g * a2;
+}
+
+Voice::TickSettings::TickSettings (const LineState& state) noexcept
+    : sampleRate ((float) state.sampleRate),
+      glideFactor (state.glideTime > 0.0f ? std::exp (-16.0f / (state.glideTime * sampleRate)) : 0.0f),
+      lfoStep (state.lfoRate * 16.0f / sampleRate),
+      vibratoStep (state.vibratoRate * 16.0f / sampleRate),
+      pwmStep (state.pwmRate * 16.0f / sampleRate),
+      subDivisor (std::exp2 ((float) state.subOctave)),
+      lpfK (1.0f / state.lpfQ),
+      hpfK (1.0f / state.hpfQ)
+{
+}
+
+float Voice::nextUniform() noexcept
+{
+    const float u = (float) (std::uint32_t) random.nextInt() / 4294967296.0f;
+    return std::min (u, 1.0f - 0x1p-23f);
+}
+
+void Voice::start (int newNote, float newVelocity, const LineState& state, float glideFrom, bool legato)
+{
+    note = newNote;
+    velocity = newVelocity;
+    targetPitch = pitchOfNote (newNote);
+    pitch = (state.glideTime > 0.0f && glideFrom > -50.0f) ? glideFrom : targetPitch;
+    active = true;
+    gate = true;
+    sampleCount = 0;
+
+    if (legato)
+        return;
+
+    if (state.lfoKeySync)
+        lfoPhase = 0.0f;
+
+    detune = (nextUniform() - 0.5f) * 0.004f;
+
+    const float sr = (float) state.sampleRate;
+    setTimes (ampEnv, state.ampEnv, sr);
+    setTimes (lpfEnv, state.lpfEnv, sr);
+    setTimes (hpfEnv, state.hpfEnv, sr);
+
+    lfoEnv.attackIncrement = attackIncrementFor (state.lfoAttack, sr);
+    lfoEnv.decayCoefficient = std::exp (-1.0f / (0.0308f * sr));
+    lfoEnv.releaseCoefficient = coefficientFor (state.lfoRelease, 0.01f, sr);
+    lfoEnv.sustain = 1.0f;
+
+    delayRemaining = state.startDelay;
+    delayPending = state.startDelay > 0;
+
+    if (state.startDelay <= 0)
+        for (auto* env : { &ampEnv, &lpfEnv, &hpfEnv, &lfoEnv })
+            env->stage = EnvStage::Attack;
+}
+
+void Voice::release() noexcept
+{
+    gate = false;
+    delayPending = false;
+
+    for (auto* env : { &ampEnv, &lpfEnv, &hpfEnv, &lfoEnv })
+        env->release();
+}
+
+void Voice::silence() noexcept
+{
+    active = false;
+    ampEnv.stage = EnvStage::Idle;
+    ampEnv.value = 0.0f;
+}
+
+void Voice::controlTick (const LineState& state, const TickSettings& settings)
+{
+    const auto& bank = WaveBank::get();
+    const float sr = settings.sampleRate;
+
+    // Glide
+    if (state.glideTime > 0.0f)
+        pitch = targetPitch + (pitch - targetPitch) * settings.glideFactor;
+    else
+        pitch = targetPitch;
+
+    // LFO
+    const bool wrapped = advanceTickPhase (lfoPhase, settings.lfoStep);
+
+    if (state.sampleHold)
+    {
+        if (wrapped || sampleCount == 0)
+            sampleHoldValue = (nextUniform() * state.shSpan + state.shLow) / 10.0f;
+
+        lfoValue = sampleHoldValue;
+    }
+    else
+    {
+        const float phi = lfoPhase;
+
+        switch (state.lfoWave)
+        {
+            case 0:  lfoValue = sineOfTickPhase (phi); break;
+            case 1:  lfoValue = 2.0f * phi - 1.0f; break;
+            case 2:  lfoValue = 1.0f - 2.0f * phi; break;
+            case 3:  lfoValue = 1.0f - 4.0f * std::abs (phi - 0.5f); break;
+            case 4:  lfoValue = phi < 0.5f ? 1.0f : -1.0f; break;
+            case 5:  lfoValue = 2.0f * nextUniform() - 1.0f; break;
+            default:
+                pinkState = 0.9f * pinkState + 0.3f * (2.0f * nextUniform() - 1.0f);
+                lfoValue = juce::jlimit (-1.0f, 1.0f, 2.0f * pinkState);
+                break;
+        }
+    }
+
+    const float factor = state.lfoRoute == 2 ? state.modWheel
+                       : state.lfoRoute == 1 ? lfoEnv.value
+                                             : 1.0f;
+    const float m = factor * (lfoValue * state.lfoAmount);
+
+    // Vibrato and pitch
+    advanceTickPhase (vibratoPhase, settings.vibratoStep);
+    const float vib = state.vibratoDepth * sineOfTickPhase (vibratoPhase);
+
+    const float base = state.glissando ? std::round ((pitch - 5.0f) * 12.0f) / 12.0f + 5.0f : pitch;
+    const float p = base + (vib + state.pitchOffset);
+
+    const int destination = state.lfoDestination;
+    const float pulsePitch = (destination == 0 || destination == 2) ? p + m : p;
+    const float wavePitch = (destination == 1 || destination == 2) ? p + m : p;
+
+    // Oscillator increments
+    const float fw = hzOf (wavePitch);
+    const float fp = pulsePitch == wavePitch ? fw : hzOf (pulsePitch);
+    const float fd = fw * (1.0f + detune);
+    pulseIncrement = limitIncrement (fp / sr);
+    waveIncrement = limitIncrement (fd / sr);
+    sineIncrement = limitIncrement (fw / settings.subDivisor / sr);
+
+    // Richest wave-table level whose harmonics stay below Nyquist with 5 % margin
+    const float harmonics = 0.5f * sr / std::max (1.0f, 1.05f * fd);
+    int level = 9;
+
+    for (int l = 0; l < 9; ++l)
+    {
+        if (levelHarmonics[l] <= harmonics)
+        {
+            level = l;
+            break;
+        }
+    }
+
+    mipTable = bank.level (juce::jlimit (0, WaveBank::numWaves - 1, state.waveIndex), level);
+
+    // Pulse width
+    advanceTickPhase (pwmPhase, settings.pwmStep);
+    float width = state.pulseWidth + state.pwmDepth * sineOfTickPhase (pwmPhase);
+    if (destination == 6)
+        width += 0.4f * m;
+    pulseWidth = juce::jlimit (0.04f, 0.96f, width);
+
+    // Filter cutoffs
+    float lowCutoff = state.lpfCutoff + lpfEnv.value * state.lpfEnvAmount + (pitch - 5.0f) * state.lpfKeyTrack
+                    + velocity * state.lpfVelocity + state.aftertouch * state.lpfAftertouch;
+    float highCutoff = state.hpfCutoff + hpfEnv.value * state.hpfEnvAmount + velocity * state.hpfVelocity
+                     + state.aftertouch * state.hpfAftertouch;
+
+    if (destination == 3 || destination == 5)
+        lowCutoff += 5.0f * m;
+    if (destination == 4 || destination == 5)
+        highCutoff += 5.0f * m;
+
+    lpf.tune (lowCutoff, settings.lpfK, sr);
+    hpf.tune (highCutoff, settings.hpfK, sr);
+
+    // Start delay
+    if (delayPending)
+    {
+        const int before = delayRemaining;
+        delayRemaining -= 16;
+
+        if (before <= 16)
+        {
+            delayPending = false;
+
+            for (auto* env : { &ampEnv, &lpfEnv, &hpfEnv, &lfoEnv })
+                env->stage = EnvStage::Attack;
+        }
+    }
+}
+
+template <bool noise>
+bool Voice::renderRun (float* out, int numSamples, const LineState& state, float gain) noexcept
+{
+    // A run (at most 16 samples, no tick inside) is done in passes, so that the passes whose
+    // samples do not depend on each other vectorise:
+    //   1. envelopes (the amplifier's also finds the sample where the voice ends);
+    //   2. pulse and sine phases, one sample after another;
+    //   3. the band-limited pulse, vectorised;
+    //   4. wave phase, table read (or noise), filter input and both filters, which run side by
+    //      side in two lanes of one vector;
+    //   5. the sine and the output sum, vectorised.
+    constexpr int maxRun = 16;
+    float ampValues[maxRun];
+    float pulsePhases[maxRun] {};
+    float sinePhases[maxRun] {};
+    float pulses[maxRun];
+    float lows[maxRun];
+    float highs[maxRun];
+
+    // The voice can only end here when no start delay is pending (only a tick changes that).
+    const int n = stepAmplifier (ampEnv, ampValues, numSamples, ! delayPending);
+    const bool ended = ! delayPending && ampEnv.stage == EnvStage::Idle;
+
+    stepEnvelope (lpfEnv, n);
+    stepEnvelope (hpfEnv, n);
+    stepEnvelope (lfoEnv, n);
+
+    {
+        float t = pulsePhase;
+        float sp = sinePhase;
+        const float dt = pulseIncrement;
+        const float sInc = sineIncrement;
+
+        for (int i = 0; i < n; ++i)
+        {
+            pulsePhases[i] = t;
+            sinePhases[i] = sp;
+            t = wrapPhase (t + dt);
+            sp = wrapPhase (sp + sInc);
+        }
+
+        pulsePhase = t;
+        sinePhase = sp;
+    }
+
+    // Pulse with polynomial band-limited steps at both edges, mean removed
+    {
+        const float dt = pulseIncrement;
+        const float w = pulseWidth;
+        const float dc = 2.0f * w - 1.0f;
+
+        for (int i = 0; i < maxRun; ++i)
+        {
+            const float t = pulsePhases[i];
+            const float shifted = t + 1.0f - w;
+            const float t2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
+            const float naive = t < w ? 1.0f : -1.0f;
+            pulses[i] = naive + blep (t, dt) - blep (t2, dt) - dc;
+        }
+    }
+
+    // Wave table (linear interpolation, guard sample at 2048) or white noise; both filters
+    {
+        float wp = wavePhase;
+        const float wInc = waveIncrement;
+        const float* table = mipTable;
+        const float pulseLevel = state.pulseLevel;
+        const float waveLevel = state.waveLevel;
+
+        // Lane 0 is the low-pass filter, lane 1 the high-pass filter.
+        const Float4 a1 { lpf.a1, hpf.a1, 0.0f, 0.0f };
+        const Float4 a2 { lpf.a2, hpf.a2, 0.0f, 0.0f };
+        const Float4 a3 { lpf.a3, hpf.a3, 0.0f, 0.0f };
+        const Float4 k { lpf.k, hpf.k, 0.0f, 0.0f };
+        Float4 ic1 { lpf.ic1eq, hpf.ic1eq, 0.0f, 0.0f };
+        Float4 ic2 { lpf.ic2eq, hpf.ic2eq, 0.0f, 0.0f };
+        Float4 lp { lpf.low, hpf.low, 0.0f, 0.0f };
+        Float4 bp { lpf.band, hpf.band, 0.0f, 0.0f };
+        Float4 hp { lpf.high, hpf.high, 0.0f, 0.0f };
+
+        for (int i = 0; i < n; ++i)
+        {
+            float wave;
+
+            if constexpr (noise)
+            {
+                wave = 0.7f * (2.0f * nextUniform() - 1.0f);
+            }
+            else
+            {
+                const float q = wp * 2048.0f;
+                const int index = (int) q;
+                wave = table[index] + (q - (float) index) * (table[index + 1] - table[index]);
+            }
+
+            wp = wrapPhase (wp + wInc);
+
+            const float x = pulses[i] * pulseLevel + wave * waveLevel;
+            const Float4 e = x - ic2;
+            bp = a1 * ic1 + a2 * e;
+            lp = ic2 + a2 * ic1 + a3 * e;
+            ic1 = 2.0f * bp - ic1;
+            ic2 = 2.0f * lp - ic2;
+            hp = x - k * bp - lp;
+            lows[i] = lp[0];
+            highs[i] = hp[1];
+        }
+
+        wavePhase = wp;
+        lpf.ic1eq = ic1[0]; hpf.ic1eq = ic1[1];
+        lpf.ic2eq = ic2[0]; hpf.ic2eq = ic2[1];
+        lpf.low = lp[0];    hpf.low = lp[1];
+        lpf.band = bp[0];   hpf.band = bp[1];
+        lpf.high = hp[0];   hpf.high = hp[1];
+    }
+
+    // Sine and output
+    const float highMix = state.filterMix;
+    const float lowMix = 1.0f - highMix;
+    const float filterLevel = state.filterLevel;
+    const float sineLevel = state.sineLevel;
+
+    for (int i = 0; i < n; ++i)
+        out[i] += gain * ampValues[i] * ((lows[i] * lowMix + highs[i] * highMix) * filterLevel
+                                         + sineOfCycle (sinePhases[i]) * sineLevel);
+
+    sampleCount += (std::uint32_t) n;
+
+    if (ended)
+        active = false;
+
+    return ! ended;
+}
+
+void Voice::render (float* buffer, int start, int numSamples, const LineState& state)
+{
+    if (active && numSamples >= 1)
+        render (buffer, start, numSamples, state, TickSettings (state));
+}
+
+void Voice::render (float* buffer, int start, int numSamples, const LineState& state, const TickSettings& settings)
+{
+    if (! active || numSamples < 1)
+        return;
+
+    const float velGain = 0.55f + 0.45f * velocity;
+    const float gain = 0.22f * velGain * state.ampLevel;
+    const bool noise = state.waveIndex == 0;
+    float* out = buffer + start;
+    int done = 0;
+
+    while (done < numSamples)
+    {
+        if ((sampleCount & 15u) == 0)
+            controlTick (state, settings);
+
+        const int run = std::min (numSamples - done, 16 - (int) (sampleCount & 15u));
+        const bool goesOn = noise ? renderRun<true> (out + done, run, state, gain)
+                                  : renderRun<false> (out + done, run, state, gain);
+        if (! goesOn)
+            return;
+
+        done += run;
+    }
+}
+
+} // namespace Orv
