@@ -59,6 +59,8 @@ TEST (BuiltInBankSound, EmbeddedBanksAreWhatTheRecipesMake)
 
 TEST (BuiltInBankSound, EveryPatchPlaysItsPhraseAtTheCommonLoudness)
 {
+    // The parameter state's timers and asynchronous updates want a message manager.
+    juce::ScopedJuceInitialiser_GUI juce;
     const auto banks = designed();
     ASSERT_EQ (banks.size(), Orv::factoryBanks().size());
 
@@ -74,14 +76,6 @@ TEST (BuiltInBankSound, EveryPatchPlaysItsPhraseAtTheCommonLoudness)
     for (int t = 0; t < numThreads; ++t)
         processors.push_back (std::make_unique<OrvProcessor>());
 
-    {
-        // Provisional: until block processing renders the lines, there is nothing to measure.
-        OrvProcessor probe;
-        select (probe, 0, 0);
-        if (audition (probe, referencePhrase (jobs[0].category)).loudness < -100.0)
-            GTEST_SKIP() << "the processor plays nothing yet";
-    }
-
     std::vector<Audition> heard (jobs.size());
     std::vector<double> trims (jobs.size());
     std::atomic<size_t> next { 0 };
@@ -91,10 +85,19 @@ TEST (BuiltInBankSound, EveryPatchPlaysItsPhraseAtTheCommonLoudness)
         {
             for (size_t j = next++; j < jobs.size(); j = next++)
             {
+                // Free-running oscillators, random detune and sample-and-hold make each
+                // play a little different: the phrase is played twice and the loudness of
+                // the two plays is averaged (energy mean).
                 auto& processor = *processors[(size_t) t];
                 select (processor, jobs[j].bank, jobs[j].patch);
                 trims[j] = (double) processor.patchTrim.load();
-                heard[j] = audition (processor, referencePhrase (jobs[j].category));
+                const auto& phrase = referencePhrase (jobs[j].category);
+                const auto first = audition (processor, phrase);
+                const auto second = audition (processor, phrase);
+                heard[j] = first;
+                heard[j].finite = first.finite && second.finite;
+                heard[j].loudness = 10.0 * std::log10 (0.5 * (std::pow (10.0, first.loudness / 10.0)
+                                                              + std::pow (10.0, second.loudness / 10.0)));
             }
         });
     for (auto& w : workers)

@@ -2,6 +2,7 @@
 
 #include "tools/banks/Loudness.h"
 
+#include <array>
 #include <cmath>
 
 namespace Orv::Design
@@ -29,6 +30,22 @@ void applyPatch (OrvProcessor& processor, const float* bankValues)
         const float host = bankToParam (k, bankValues[k]);
         param->setValueNotifyingHost (param->convertTo0to1 (host));
     }
+}
+
+void scramble (OrvProcessor& processor, int seed)
+{
+    std::array<float, numParams> values {};
+    for (int k = 0; k < numParams; ++k)
+        values[(size_t) k] = paramDefs[k].defaultValue;
+    values[(size_t) findParam ("Line B Fine Tune")] = -1.0f + 0.29f * (float) (seed % 7);
+    values[(size_t) findParam ("Line A Note Tune")] = 1.0f - 0.23f * (float) (seed % 9);
+    applyPatch (processor, values.data());
+
+    Phrase mess;
+    for (int i = 0; i < 8; ++i)
+        mess.notes.push_back ({ 0.0, 1.0, 48 + 3 * i + seed % 5, 100 });
+    mess.seconds = 0.05 + 0.013 * (double) (seed % 31);
+    audition (processor, mess);
 }
 
 Audition audition (OrvProcessor& processor, const Phrase& phrase)

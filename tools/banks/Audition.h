@@ -34,6 +34,12 @@ void applyPatch (OrvProcessor& processor, const float* bankValues);
     and measures y. */
 Audition audition (OrvProcessor& processor, const Phrase& phrase);
 
+/** Plays an unrelated sound (every oscillator on, the lines tuned apart) for a time chosen by
+    seed. The oscillators run freely from note to note, so this leaves every voice's
+    oscillators at new phase relations: played after it, a patch sounds as it may after any
+    other patch. */
+void scramble (OrvProcessor& processor, int seed);
+
 /** The trim that brings a patch heard as a to the target loudness (not rounded or limited). */
 double trimFor (const Audition& a);
 

@@ -20,9 +20,10 @@ namespace
     {
         std::array<Phrase, numCategories> phrases;
 
-        // Eighth notes at 120 bpm around the bass register, the last one held.
-        phrases[(int) Category::bass] = { { { 0.00, 0.20, 36, 110 }, { 0.25, 0.20, 36, 90 },
-                                            { 0.50, 0.20, 43, 105 }, { 0.75, 0.20, 46, 95 },
+        // Eighth notes at 120 bpm around the bass register, the last one held. No key is
+        // struck while its previous note still rings, so no two voices share a pitch.
+        phrases[(int) Category::bass] = { { { 0.00, 0.20, 36, 110 }, { 0.25, 0.20, 43, 90 },
+                                            { 0.50, 0.20, 48, 105 }, { 0.75, 0.20, 46, 95 },
                                             { 1.00, 0.45, 41, 110 } }, 1.8 };
 
         // A slightly overlapping melody, so mono patches play it legato.
@@ -44,16 +45,16 @@ namespace
         phrases[(int) Category::bell] = { { { 0.0, 0.3, 72, 100 }, { 0.4, 0.3, 79, 100 },
                                             { 0.8, 0.3, 84, 100 } }, 2.0 };
 
-        // A broken chord of short notes.
+        // A rising broken chord of short notes.
         phrases[(int) Category::pluck] = { { { 0.0, 0.1, 60, 100 }, { 0.2, 0.1, 64, 100 }, { 0.4, 0.1, 67, 100 },
-                                             { 0.6, 0.1, 72, 100 }, { 0.8, 0.1, 67, 100 }, { 1.0, 0.1, 64, 100 } }, 1.6 };
+                                             { 0.6, 0.1, 72, 100 }, { 0.8, 0.1, 76, 100 }, { 1.0, 0.1, 79, 100 } }, 1.6 };
 
         // A low key and a high chord together: both sides of a key split.
         phrases[(int) Category::split] = chord ({ 36, 67, 72, 76 }, 1.5, 2.0);
 
         // Short hits on a few keys.
         phrases[(int) Category::perc] = { { { 0.0, 0.1, 36, 110 }, { 0.25, 0.1, 42, 90 }, { 0.5, 0.1, 38, 110 },
-                                            { 0.75, 0.1, 42, 90 }, { 1.0, 0.1, 48, 100 } }, 1.5 };
+                                            { 0.75, 0.1, 45, 90 }, { 1.0, 0.1, 48, 100 } }, 1.5 };
 
         return phrases;
     }

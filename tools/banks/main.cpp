@@ -15,7 +15,8 @@
 //
 // Options after the two folders:
 //     --provisional   write trims of 1.000 without measuring
-//     --list          print one line per patch: category, loudness, trim, peak
+//     --renders <n>   plays per patch to average (12)
+//     --list          print one line per patch: category, loudness, trim, peak, spread
 //
 // The output depends only on the recipes: patch variations are drawn from generators seeded
 // by bank and patch name, and trims are rounded to three decimals.
@@ -23,6 +24,7 @@
 #include "tools/banks/Audition.h"
 #include "tools/banks/BankSet.h"
 #include "tools/banks/BankText.h"
+#include "tools/banks/SeededRandom.h"
 
 #include <atomic>
 #include <cmath>
@@ -36,10 +38,11 @@ namespace
 {
     struct Measured
     {
-        Audition first, second;
+        Audition mean;             // loudness: the energy mean of the auditions
         double trim = 1.0;
         double loudness = -200.0;  // before the soft clipper, with the trim
-        double spread = 0.0;       // between the two auditions, dB
+        double spread = 0.0;       // largest distance of one audition from the mean, dB
+        double deviation = 0.0;    // standard deviation of the auditions, dB
     };
 
     std::vector<float> floatValues (const DesignedPatch& patch)
@@ -50,9 +53,42 @@ namespace
         return v;
     }
 
-    double energyMean (double a, double b)
+    /** Plays a patch several times, each after a different history (oscillator and LFO
+        phases, detune and random sources differ from play to play), and takes the energy
+        mean of the loudness. */
+    Measured measure (OrvProcessor& processor, const DesignedPatch& patch, int renders)
     {
-        return 10.0 * std::log10 (0.5 * (std::pow (10.0, a / 10.0) + std::pow (10.0, b / 10.0)));
+        const auto values = floatValues (patch);
+        const auto& phrase = referencePhrase (patch.category);
+
+        Measured m;
+        double energy = 0.0;
+        std::vector<double> heard;
+        for (int r = 0; r < renders; ++r)
+        {
+            // Each play follows a different history, as it would after other patches.
+            scramble (processor, (int) (hashText (patch.name) % 1000) + 17 * r);
+            applyPatch (processor, values.data());
+            const auto a = audition (processor, phrase);
+            if (r == 0)
+                m.mean = a;
+            m.mean.finite = m.mean.finite && a.finite;
+            m.mean.peak = std::max (m.mean.peak, a.peak);
+            energy += std::pow (10.0, a.loudness / 10.0) / renders;
+            heard.push_back (a.loudness);
+        }
+
+        m.mean.loudness = 10.0 * std::log10 (energy);
+        double squares = 0.0;
+        for (double l : heard)
+        {
+            m.spread = std::max (m.spread, std::abs (l - m.mean.loudness));
+            squares += (l - m.mean.loudness) * (l - m.mean.loudness);
+        }
+        m.deviation = std::sqrt (squares / renders);
+        m.trim = std::round (juce::jlimit (minTrim, maxTrim, trimFor (m.mean)) * 1000.0) / 1000.0;
+        m.loudness = loudnessWithTrim (m.mean, m.trim);
+        return m;
     }
 
     bool processorPlays (OrvProcessor& processor, const std::vector<DesignedBank>& banks)
@@ -68,7 +104,7 @@ namespace
         return false;
     }
 
-    std::vector<std::vector<Measured>> measureAll (const std::vector<DesignedBank>& banks, int numThreads)
+    std::vector<std::vector<Measured>> measureAll (const std::vector<DesignedBank>& banks, int numThreads, int renders)
     {
         std::vector<std::vector<Measured>> results (banks.size());
         std::vector<std::pair<size_t, size_t>> jobs;
@@ -95,20 +131,7 @@ namespace
                 for (size_t j = nextJob++; j < jobs.size(); j = nextJob++)
                 {
                     const auto& patch = banks[jobs[j].first].patches[jobs[j].second];
-                    const auto values = floatValues (patch);
-                    const auto& phrase = referencePhrase (patch.category);
-                    auto& m = results[jobs[j].first][jobs[j].second];
-
-                    applyPatch (processor, values.data());
-                    m.first = audition (processor, phrase);
-                    m.second = audition (processor, phrase);
-
-                    Audition mean = m.first;
-                    mean.loudness = energyMean (m.first.loudness, m.second.loudness);
-                    mean.finite = m.first.finite && m.second.finite;
-                    m.spread = std::abs (m.first.loudness - m.second.loudness);
-                    m.trim = std::round (juce::jlimit (minTrim, maxTrim, trimFor (mean)) * 1000.0) / 1000.0;
-                    m.loudness = loudnessWithTrim (mean, m.trim);
+                    results[jobs[j].first][jobs[j].second] = measure (processor, patch, renders);
 
                     if (++done % 64 == 0)
                         std::fprintf (stderr, "  measured %d of %d\n", done.load(), (int) jobs.size());
@@ -134,18 +157,21 @@ int main (int argc, char** argv)
 {
     if (argc < 3)
     {
-        std::fprintf (stderr, "usage: orv_bank_designer <recipe folder> <resources folder> [--provisional] [--list]\n");
+        std::fprintf (stderr, "usage: orv_bank_designer <recipe folder> <resources folder> [--provisional] [--renders <n>] [--list]\n");
         return 2;
     }
 
     const juce::File recipes (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     const juce::File resources (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
     bool provisional = false, list = false;
+    int renders = 12;
     for (int i = 3; i < argc; ++i)
     {
         const juce::String option (argv[i]);
         provisional = provisional || option == "--provisional";
         list = list || option == "--list";
+        if (option == "--renders" && i + 1 < argc)
+            renders = juce::jmax (1, juce::String (argv[++i]).getIntValue());
     }
 
     juce::StringArray errors;
@@ -176,7 +202,7 @@ int main (int argc, char** argv)
         if (processorPlays (probe, banks))
         {
             std::fprintf (stderr, "measuring %d patches...\n", (int) (banks.size() * 128));
-            measured = measureAll (banks, 4);
+            measured = measureAll (banks, 4, renders);
         }
         else
         {
@@ -190,7 +216,7 @@ int main (int argc, char** argv)
         const auto& bank = banks[b];
         std::vector<double> trims (bank.patches.size(), 1.0);
         std::map<int, int> counts;
-        double low = 1.0e9, high = -1.0e9, trimLow = 1.0e9, trimHigh = 0.0, worstSpread = 0.0;
+        double low = 1.0e9, high = -1.0e9, trimLow = 1.0e9, trimHigh = 0.0, worstSpread = 0.0, worstDeviation = 0.0;
 
         for (size_t p = 0; p < bank.patches.size(); ++p)
         {
@@ -206,18 +232,20 @@ int main (int argc, char** argv)
             trimLow = std::min (trimLow, m.trim);
             trimHigh = std::max (trimHigh, m.trim);
             worstSpread = std::max (worstSpread, m.spread);
+            worstDeviation = std::max (worstDeviation, m.deviation);
 
-            const double peakIn = std::max (m.first.peak, m.second.peak) * 0.14 * m.first.volume * m.trim;
-            const bool silent = m.first.loudness < -100.0;
-            const bool off = std::abs (m.loudness - targetLoudness) > 1.0;
+            const double peakIn = m.mean.peak * 0.14 * m.mean.volume * m.trim;
+            const bool silent = m.mean.loudness < -100.0;
+            const bool off = std::abs (m.loudness - targetLoudness) > 0.5;
+            const bool unsteady = m.deviation > 0.35;
 
-            if (list || silent || off || ! m.first.finite)
-                std::printf ("%-8s %3d %-26s %-8s L %7.2f  trim %6.3f  peak %5.2f  spread %4.2f%s%s\n",
+            if (list || silent || off || unsteady || ! m.mean.finite)
+                std::printf ("%-8s %3d %-26s %-8s L %7.2f  trim %6.3f  peak %5.2f  spread %4.2f  sd %4.2f%s%s%s\n",
                              bank.spec.stem.toRawUTF8(), (int) p, patch.name.toRawUTF8(),
-                             categoryName (patch.category), m.first.loudness, m.trim, peakIn, m.spread,
+                             categoryName (patch.category), m.mean.loudness, m.trim, peakIn, m.spread, m.deviation,
                              silent ? "  SILENT" : (off ? "  OUT OF TRIM RANGE" : ""),
-                             m.first.finite ? "" : "  NOT FINITE");
-            ok = ok && ! silent && m.first.finite;
+                             unsteady ? "  UNSTEADY" : "", m.mean.finite ? "" : "  NOT FINITE");
+            ok = ok && ! silent && m.mean.finite;
         }
 
         if (! writeIfChanged (resources.getChildFile ("trims_" + bank.spec.stem + ".txt"), writeTrimsText (trims)))
@@ -233,8 +261,8 @@ int main (int argc, char** argv)
                      summary.dropLastCharacters (2).toRawUTF8());
         if (! measured.empty())
             std::printf ("    loudness after trim %+.2f .. %+.2f dB of %.1f LUFS, trims %.3f .. %.3f, "
-                         "largest run-to-run spread %.2f dB\n",
-                         low, high, targetLoudness, trimLow, trimHigh, worstSpread);
+                         "largest distance of one play from the mean %.2f dB (standard deviation at most %.2f dB)\n",
+                         low, high, targetLoudness, trimLow, trimHigh, worstSpread, worstDeviation);
     }
 
     return ok ? 0 : 1;
