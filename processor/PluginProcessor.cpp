@@ -71,6 +71,7 @@ void OrvProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     reverb.setSampleRate (sampleRate);
     reverb.reset();
+    reverbTail.prepare (sampleRate);
 }
 
 void OrvProcessor::releaseResources() {}
