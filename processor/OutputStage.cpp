@@ -226,6 +226,7 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         else
         {
             reverb.processStereo (left, right, n);
+            reverbTail.processed (left, right, n);
         }
     }
 
