@@ -102,6 +102,49 @@ namespace
         return n;
     }
 
+    bool settled (const VoiceEnvelope& env) noexcept
+    {
+        return env.stage == EnvStage::Sustain || env.stage == EnvStage::Idle;
+    }
+
+    /** Steps the four envelopes of a voice over up to n samples, writing the amplifier's value
+        at each; stops after the step that leaves the amplifier idle when the voice may end.
+        Moving envelopes are stepped in one loop, so that their chains overlap. Returns the
+        steps taken. */
+    int stepEnvelopes (VoiceEnvelope& amp, VoiceEnvelope& low, VoiceEnvelope& high, VoiceEnvelope& mod,
+                       float* values, int n, bool mayEnd) noexcept
+    {
+        if (settled (low) && settled (high) && settled (mod))
+        {
+            const int steps = stepAmplifier (amp, values, n, mayEnd);
+            stepEnvelope (low, steps);
+            stepEnvelope (high, steps);
+            stepEnvelope (mod, steps);
+            return steps;
+        }
+
+        VoiceEnvelope a = amp, l = low, h = high, m = mod;
+        int steps = 0;
+
+        while (steps < n)
+        {
+            l.step();
+            h.step();
+            m.step();
+            a.step();
+            values[steps++] = a.value;
+
+            if (mayEnd && a.stage == EnvStage::Idle)
+                break;
+        }
+
+        amp = a;
+        low = l;
+        high = h;
+        mod = m;
+        return steps;
+    }
+
     /** Four floats in one vector register; the two filters of a voice run in its first lanes. */
     typedef float Float4 __attribute__ ((vector_size (16)));
 
@@ -117,12 +160,13 @@ namespace
     /** Polynomial band-limited step correction around a discontinuity at phase 0. */
     inline float blep (float x, float dt) noexcept
     {
-        // Both polynomials are formed and one is selected, so that loops of it vectorise.
-        const float rising = x / dt;
-        const float falling = (x - 1.0f) / dt;
-        const float afterStep = 2.0f * rising - rising * rising - 1.0f;
-        const float beforeStep = falling * falling + 2.0f * falling + 1.0f;
-        return x < dt ? afterStep : (x > 1.0f - dt ? beforeStep : 0.0f);
+        // Both polynomials are formed and one is selected, so that loops of it vectorise; the
+        // one division serves whichever side of the step x lies on.
+        const bool after = x < dt;
+        const float y = (after ? x : x - 1.0f) / dt;
+        const float afterStep = 2.0f * y - y * y - 1.0f;
+        const float beforeStep = y * y + 2.0f * y + 1.0f;
+        return after ? afterStep : (x > 1.0f - dt ? beforeStep : 0.0f);
     }
 }
 
@@ -330,58 +374,131 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings)
     }
 }
 
-template <bool noise>
-bool Voice::renderRun (float* out, int numSamples, const LineState& state, float gain) noexcept
+/** What the per-sample path of one run (the samples up to the next tick) reads from the voice,
+    captured by the control pass. Lane 0 of the filter vectors is the low-pass filter, lane 1
+    the high-pass filter. */
+struct Voice::Segment
 {
-    // A run (at most 16 samples, no tick inside) is done in passes, so that the passes whose
-    // samples do not depend on each other vectorise:
-    //   1. envelopes (the amplifier's also finds the sample where the voice ends);
-    //   2. pulse and sine phases, one sample after another;
-    //   3. the band-limited pulse, vectorised;
-    //   4. wave phase, table read (or noise), filter input and both filters, which run side by
-    //      side in two lanes of one vector;
-    //   5. the sine and the output sum, vectorised.
-    constexpr int maxRun = 16;
-    float ampValues[maxRun];
-    float pulsePhases[maxRun] {};
-    float sinePhases[maxRun] {};
-    float pulses[maxRun];
-    float lows[maxRun];
-    float highs[maxRun];
+    int start;
+    int length;
+    float pulseIncrement;
+    float waveIncrement;
+    float sineIncrement;
+    float pulseWidth;
+    const float* mipTable;
+    Float4 a1, a2, a3, k;
+};
 
-    // The voice can only end here when no start delay is pending (only a tick changes that).
-    const int n = stepAmplifier (ampEnv, ampValues, numSamples, ! delayPending);
-    const bool ended = ! delayPending && ampEnv.stage == EnvStage::Idle;
+namespace
+{
+    constexpr int maxChunk = 64;
+    constexpr int maxSegments = maxChunk / 16 + 1;
+}
 
-    stepEnvelope (lpfEnv, n);
-    stepEnvelope (hpfEnv, n);
-    stepEnvelope (lfoEnv, n);
+int Voice::controlPass (int numSamples, const LineState& state, const TickSettings& settings,
+                        Segment* segments, int& numSegments, float* ampValues, float* noise)
+{
+    // Ticks, envelopes and the white-noise draws, run by run in the voice's own order, so that
+    // the random draws come in the same sequence as sample-by-sample rendering would make them.
+    const bool drawsNoise = state.waveIndex == 0;
+    int done = 0;
+    numSegments = 0;
+
+    while (done < numSamples)
+    {
+        if ((sampleCount & 15u) == 0)
+            controlTick (state, settings);
+
+        const int run = std::min (numSamples - done, 16 - (int) (sampleCount & 15u));
+
+        // The voice can only end when no start delay is pending (only a tick changes that).
+        const bool mayEnd = ! delayPending;
+        const int n = stepEnvelopes (ampEnv, lpfEnv, hpfEnv, lfoEnv, ampValues + done, run, mayEnd);
+
+        if (drawsNoise)
+            for (int i = 0; i < n; ++i)
+                noise[done + i] = 0.7f * (2.0f * nextUniform() - 1.0f);
+
+        segments[numSegments++] = { done, n, pulseIncrement, waveIncrement, sineIncrement, pulseWidth, mipTable,
+                                    Float4 { lpf.a1, hpf.a1, 0.0f, 0.0f }, Float4 { lpf.a2, hpf.a2, 0.0f, 0.0f },
+                                    Float4 { lpf.a3, hpf.a3, 0.0f, 0.0f }, Float4 { lpf.k, hpf.k, 0.0f, 0.0f } };
+        sampleCount += (std::uint32_t) n;
+        done += n;
+
+        if (mayEnd && ampEnv.stage == EnvStage::Idle)
+        {
+            active = false;
+            break;
+        }
+    }
+
+    return done;
+}
+
+void Voice::audioPass (float* out, const Segment* segments, int numSegments, const LineState& state,
+                       float gain, const float* ampValues, const float* noise) noexcept
+{
+    // Oscillators, filters and output for the samples the control pass went through, in
+    // passes so that the ones whose samples do not depend on each other vectorise:
+    //   1. the three phases and the table read (or noise), one sample after another;
+    //   2. the band-limited pulse, vectorised;
+    //   3. filter input and both filters, which run side by side in two lanes of one vector;
+    //   4. the sine and the output sum, vectorised.
+    float pulsePhases[maxChunk];
+    float sinePhases[maxChunk];
+    float waves[maxChunk];
+    float pulses[maxChunk];
+    float lows[maxChunk];
+    float highs[maxChunk];
+    const int total = segments[numSegments - 1].start + segments[numSegments - 1].length;
 
     {
         float t = pulsePhase;
         float sp = sinePhase;
-        const float dt = pulseIncrement;
-        const float sInc = sineIncrement;
+        float wp = wavePhase;
 
-        for (int i = 0; i < n; ++i)
+        for (int s = 0; s < numSegments; ++s)
         {
-            pulsePhases[i] = t;
-            sinePhases[i] = sp;
-            t = wrapPhase (t + dt);
-            sp = wrapPhase (sp + sInc);
+            const auto& seg = segments[s];
+            const float* table = seg.mipTable;
+
+            for (int i = seg.start; i < seg.start + seg.length; ++i)
+            {
+                pulsePhases[i] = t;
+                sinePhases[i] = sp;
+
+                // Wave table (linear interpolation, guard sample at 2048) or white noise
+                if (noise != nullptr)
+                {
+                    waves[i] = noise[i];
+                }
+                else
+                {
+                    const float q = wp * 2048.0f;
+                    const int index = (int) q;
+                    waves[i] = table[index] + (q - (float) index) * (table[index + 1] - table[index]);
+                }
+
+                t = wrapPhase (t + seg.pulseIncrement);
+                sp = wrapPhase (sp + seg.sineIncrement);
+                wp = wrapPhase (wp + seg.waveIncrement);
+            }
         }
 
         pulsePhase = t;
         sinePhase = sp;
+        wavePhase = wp;
     }
 
     // Pulse with polynomial band-limited steps at both edges, mean removed
+    for (int s = 0; s < numSegments; ++s)
     {
-        const float dt = pulseIncrement;
-        const float w = pulseWidth;
+        const auto& seg = segments[s];
+        const float dt = seg.pulseIncrement;
+        const float w = seg.pulseWidth;
         const float dc = 2.0f * w - 1.0f;
 
-        for (int i = 0; i < maxRun; ++i)
+        for (int i = seg.start; i < seg.start + seg.length; ++i)
         {
             const float t = pulsePhases[i];
             const float shifted = t + 1.0f - w;
@@ -391,54 +508,34 @@ bool Voice::renderRun (float* out, int numSamples, const LineState& state, float
         }
     }
 
-    // Wave table (linear interpolation, guard sample at 2048) or white noise; both filters
+    // Both filters, side by side in two lanes of one vector
     {
-        float wp = wavePhase;
-        const float wInc = waveIncrement;
-        const float* table = mipTable;
         const float pulseLevel = state.pulseLevel;
         const float waveLevel = state.waveLevel;
-
-        // Lane 0 is the low-pass filter, lane 1 the high-pass filter.
-        const Float4 a1 { lpf.a1, hpf.a1, 0.0f, 0.0f };
-        const Float4 a2 { lpf.a2, hpf.a2, 0.0f, 0.0f };
-        const Float4 a3 { lpf.a3, hpf.a3, 0.0f, 0.0f };
-        const Float4 k { lpf.k, hpf.k, 0.0f, 0.0f };
         Float4 ic1 { lpf.ic1eq, hpf.ic1eq, 0.0f, 0.0f };
         Float4 ic2 { lpf.ic2eq, hpf.ic2eq, 0.0f, 0.0f };
         Float4 lp { lpf.low, hpf.low, 0.0f, 0.0f };
         Float4 bp { lpf.band, hpf.band, 0.0f, 0.0f };
         Float4 hp { lpf.high, hpf.high, 0.0f, 0.0f };
 
-        for (int i = 0; i < n; ++i)
+        for (int s = 0; s < numSegments; ++s)
         {
-            float wave;
+            const auto& seg = segments[s];
 
-            if constexpr (noise)
+            for (int i = seg.start; i < seg.start + seg.length; ++i)
             {
-                wave = 0.7f * (2.0f * nextUniform() - 1.0f);
+                const float x = pulses[i] * pulseLevel + waves[i] * waveLevel;
+                const Float4 e = x - ic2;
+                bp = seg.a1 * ic1 + seg.a2 * e;
+                lp = ic2 + seg.a2 * ic1 + seg.a3 * e;
+                ic1 = 2.0f * bp - ic1;
+                ic2 = 2.0f * lp - ic2;
+                hp = x - seg.k * bp - lp;
+                lows[i] = lp[0];
+                highs[i] = hp[1];
             }
-            else
-            {
-                const float q = wp * 2048.0f;
-                const int index = (int) q;
-                wave = table[index] + (q - (float) index) * (table[index + 1] - table[index]);
-            }
-
-            wp = wrapPhase (wp + wInc);
-
-            const float x = pulses[i] * pulseLevel + wave * waveLevel;
-            const Float4 e = x - ic2;
-            bp = a1 * ic1 + a2 * e;
-            lp = ic2 + a2 * ic1 + a3 * e;
-            ic1 = 2.0f * bp - ic1;
-            ic2 = 2.0f * lp - ic2;
-            hp = x - k * bp - lp;
-            lows[i] = lp[0];
-            highs[i] = hp[1];
         }
 
-        wavePhase = wp;
         lpf.ic1eq = ic1[0]; hpf.ic1eq = ic1[1];
         lpf.ic2eq = ic2[0]; hpf.ic2eq = ic2[1];
         lpf.low = lp[0];    hpf.low = lp[1];
@@ -452,16 +549,9 @@ bool Voice::renderRun (float* out, int numSamples, const LineState& state, float
     const float filterLevel = state.filterLevel;
     const float sineLevel = state.sineLevel;
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < total; ++i)
         out[i] += gain * ampValues[i] * ((lows[i] * lowMix + highs[i] * highMix) * filterLevel
                                          + sineOfCycle (sinePhases[i]) * sineLevel);
-
-    sampleCount += (std::uint32_t) n;
-
-    if (ended)
-        active = false;
-
-    return ! ended;
 }
 
 void Voice::render (float* buffer, int start, int numSamples, const LineState& state)
@@ -478,21 +568,18 @@ void Voice::render (float* buffer, int start, int numSamples, const LineState& s
     const float velGain = 0.55f + 0.45f * velocity;
     const float gain = 0.22f * velGain * state.ampLevel;
     const bool noise = state.waveIndex == 0;
-    float* out = buffer + start;
+    Segment segments[maxSegments];
+    float ampValues[maxChunk];
+    float noiseValues[maxChunk];
     int done = 0;
 
-    while (done < numSamples)
+    while (done < numSamples && active)
     {
-        if ((sampleCount & 15u) == 0)
-            controlTick (state, settings);
-
-        const int run = std::min (numSamples - done, 16 - (int) (sampleCount & 15u));
-        const bool goesOn = noise ? renderRun<true> (out + done, run, state, gain)
-                                  : renderRun<false> (out + done, run, state, gain);
-        if (! goesOn)
-            return;
-
-        done += run;
+        int numSegments = 0;
+        const int chunk = std::min (numSamples - done, maxChunk);
+        const int rendered = controlPass (chunk, state, settings, segments, numSegments, ampValues, noiseValues);
+        audioPass (buffer + start + done, segments, numSegments, state, gain, ampValues, noise ? noiseValues : nullptr);
+        done += rendered;
     }
 }
 

@@ -222,8 +222,13 @@ public:
 private:
     void controlTick (const LineState& state, const TickSettings& settings);
 
-    template <bool noise>
-    bool renderRun (float* out, int numSamples, const LineState& state, float gain) noexcept;
+    struct Segment;
+
+    int controlPass (int numSamples, const LineState& state, const TickSettings& settings,
+                     Segment* segments, int& numSegments, float* ampValues, float* noise);
+
+    void audioPass (float* out, const Segment* segments, int numSegments, const LineState& state,
+                    float gain, const float* ampValues, const float* noise) noexcept;
 };
 
 } // namespace Orv
