@@ -108,10 +108,55 @@ void Line::releaseAll()
 
 void Line::render (float* buffer, int start, int numSamples, const LineState& state)
 {
+    // Each voice adds the same samples as its own render() would, and the voices are added in
+    // the order 0 to 7 at every sample. The passes are interleaved across voices: the control
+    // passes of all voices first, then oscillators, with the filters of two voices at a time,
+    // then the output sums in voice order.
     const Voice::TickSettings settings (state);
+    float* out = buffer + start;
+    int done = 0;
 
-    for (auto& voice : voices)
-        voice.render (buffer, start, numSamples, state, settings);
+    while (done < numSamples)
+    {
+        const int length = std::min (numSamples - done, VoiceChunk::maxLength);
+
+        for (int v = 0; v < numVoices; ++v)
+            voices[(size_t) v].controlChunk (chunks[(size_t) v], length, state, settings);
+
+        int pending = -1;
+
+        for (int v = 0; v < numVoices; ++v)
+        {
+            auto& voice = voices[(size_t) v];
+            auto& chunk = chunks[(size_t) v];
+
+            if (chunk.length == 0)
+                continue;
+
+            voice.oscillateChunk (chunk, state);
+
+            if (pending >= 0 && chunks[(size_t) pending].length == chunk.length)
+            {
+                Voice::filterChunks (voices[(size_t) pending], chunks[(size_t) pending], voice, chunk);
+                pending = -1;
+            }
+            else
+            {
+                if (pending >= 0)
+                    voices[(size_t) pending].filterChunk (chunks[(size_t) pending]);
+                pending = v;
+            }
+        }
+
+        if (pending >= 0)
+            voices[(size_t) pending].filterChunk (chunks[(size_t) pending]);
+
+        for (int v = 0; v < numVoices; ++v)
+            if (chunks[(size_t) v].length > 0)
+                voices[(size_t) v].endChunk (chunks[(size_t) v], out + done, state);
+
+        done += length;
+    }
 }
 
 void Line::hardSilence() noexcept

@@ -11,7 +11,6 @@ namespace Orv
 
 namespace
 {
-
     /** Frequency in Hz of a pitch-unit value (5.0 = 440 Hz). */
     float hzOf (float pitch) noexcept { return 440.0f * std::exp2 (pitch - 5.0f); }
 
@@ -144,9 +143,6 @@ namespace
         mod = m;
         return steps;
     }
-
-    /** Four floats in one vector register; the two filters of a voice run in its first lanes. */
-    typedef float Float4 __attribute__ ((vector_size (16)));
 
     /** A phase of [0, 2) brought back into [0, 1) by one subtraction. The branch is taken once
         per oscillator cycle; a select instead would lengthen the loop-carried chain. */
@@ -374,35 +370,20 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings)
     }
 }
 
-/** What the per-sample path of one run (the samples up to the next tick) reads from the voice,
-    captured by the control pass. Lane 0 of the filter vectors is the low-pass filter, lane 1
-    the high-pass filter. */
-struct Voice::Segment
+int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings)
 {
-    int start;
-    int length;
-    float pulseIncrement;
-    float waveIncrement;
-    float sineIncrement;
-    float pulseWidth;
-    const float* mipTable;
-    Float4 a1, a2, a3, k;
-};
+    chunk.length = 0;
 
-namespace
-{
-    constexpr int maxChunk = 64;
-    constexpr int maxSegments = maxChunk / 16 + 1;
-}
+    if (! active || numSamples < 1)
+        return 0;
 
-int Voice::controlPass (int numSamples, const LineState& state, const TickSettings& settings,
-                        Segment* segments, int& numSegments, float* ampValues, float* noise)
-{
+    numSamples = std::min (numSamples, VoiceChunk::maxLength);
+
     // Ticks, envelopes and the white-noise draws, run by run in the voice's own order, so that
     // the random draws come in the same sequence as sample-by-sample rendering would make them.
     const bool drawsNoise = state.waveIndex == 0;
     int done = 0;
-    numSegments = 0;
+    chunk.numSegments = 0;
 
     while (done < numSamples)
     {
@@ -413,15 +394,17 @@ int Voice::controlPass (int numSamples, const LineState& state, const TickSettin
 
         // The voice can only end when no start delay is pending (only a tick changes that).
         const bool mayEnd = ! delayPending;
-        const int n = stepEnvelopes (ampEnv, lpfEnv, hpfEnv, lfoEnv, ampValues + done, run, mayEnd);
+        const int n = stepEnvelopes (ampEnv, lpfEnv, hpfEnv, lfoEnv, chunk.amp + done, run, mayEnd);
 
         if (drawsNoise)
             for (int i = 0; i < n; ++i)
-                noise[done + i] = 0.7f * (2.0f * nextUniform() - 1.0f);
+                chunk.noise[done + i] = 0.7f * (2.0f * nextUniform() - 1.0f);
 
-        segments[numSegments++] = { done, n, pulseIncrement, waveIncrement, sineIncrement, pulseWidth, mipTable,
-                                    Float4 { lpf.a1, hpf.a1, 0.0f, 0.0f }, Float4 { lpf.a2, hpf.a2, 0.0f, 0.0f },
-                                    Float4 { lpf.a3, hpf.a3, 0.0f, 0.0f }, Float4 { lpf.k, hpf.k, 0.0f, 0.0f } };
+        chunk.segments[chunk.numSegments++] = {
+            done, n, pulseIncrement, waveIncrement, sineIncrement, pulseWidth, mipTable,
+            Float4 { lpf.a1, hpf.a1, 0.0f, 0.0f }, Float4 { lpf.a2, hpf.a2, 0.0f, 0.0f },
+            Float4 { lpf.a3, hpf.a3, 0.0f, 0.0f }, Float4 { lpf.k, hpf.k, 0.0f, 0.0f }
+        };
         sampleCount += (std::uint32_t) n;
         done += n;
 
@@ -432,45 +415,37 @@ int Voice::controlPass (int numSamples, const LineState& state, const TickSettin
         }
     }
 
+    chunk.length = done;
     return done;
 }
 
-void Voice::audioPass (float* out, const Segment* segments, int numSegments, const LineState& state,
-                       float gain, const float* ampValues, const float* noise) noexcept
+void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
 {
-    // Oscillators, filters and output for the samples the control pass went through, in
-    // passes so that the ones whose samples do not depend on each other vectorise:
-    //   1. the three phases and the table read (or noise), one sample after another;
-    //   2. the band-limited pulse, vectorised;
-    //   3. filter input and both filters, which run side by side in two lanes of one vector;
-    //   4. the sine and the output sum, vectorised.
-    float pulsePhases[maxChunk];
-    float sinePhases[maxChunk];
-    float waves[maxChunk];
-    float pulses[maxChunk];
-    float lows[maxChunk];
-    float highs[maxChunk];
-    const int total = segments[numSegments - 1].start + segments[numSegments - 1].length;
+    // 1. The three phases and the table read (or noise), one sample after another;
+    // 2. the band-limited pulse and the filter input, vectorised.
+    float pulsePhases[VoiceChunk::maxLength];
+    float waves[VoiceChunk::maxLength];
+    const bool noise = state.waveIndex == 0;
 
     {
         float t = pulsePhase;
         float sp = sinePhase;
         float wp = wavePhase;
 
-        for (int s = 0; s < numSegments; ++s)
+        for (int s = 0; s < chunk.numSegments; ++s)
         {
-            const auto& seg = segments[s];
+            const auto& seg = chunk.segments[s];
             const float* table = seg.mipTable;
 
             for (int i = seg.start; i < seg.start + seg.length; ++i)
             {
                 pulsePhases[i] = t;
-                sinePhases[i] = sp;
+                chunk.sinePhases[i] = sp;
 
                 // Wave table (linear interpolation, guard sample at 2048) or white noise
-                if (noise != nullptr)
+                if (noise)
                 {
-                    waves[i] = noise[i];
+                    waves[i] = chunk.noise[i];
                 }
                 else
                 {
@@ -491,9 +466,12 @@ void Voice::audioPass (float* out, const Segment* segments, int numSegments, con
     }
 
     // Pulse with polynomial band-limited steps at both edges, mean removed
-    for (int s = 0; s < numSegments; ++s)
+    const float pulseLevel = state.pulseLevel;
+    const float waveLevel = state.waveLevel;
+
+    for (int s = 0; s < chunk.numSegments; ++s)
     {
-        const auto& seg = segments[s];
+        const auto& seg = chunk.segments[s];
         const float dt = seg.pulseIncrement;
         const float w = seg.pulseWidth;
         const float dc = 2.0f * w - 1.0f;
@@ -504,54 +482,125 @@ void Voice::audioPass (float* out, const Segment* segments, int numSegments, con
             const float shifted = t + 1.0f - w;
             const float t2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
             const float naive = t < w ? 1.0f : -1.0f;
-            pulses[i] = naive + blep (t, dt) - blep (t2, dt) - dc;
+            const float pulse = naive + blep (t, dt) - blep (t2, dt) - dc;
+            chunk.input[i] = pulse * pulseLevel + waves[i] * waveLevel;
         }
     }
+}
 
-    // Both filters, side by side in two lanes of one vector
+namespace
+{
+    /** The TPT state-variable filter step on four lanes at once. */
+    struct FilterLanes
     {
-        const float pulseLevel = state.pulseLevel;
-        const float waveLevel = state.waveLevel;
-        Float4 ic1 { lpf.ic1eq, hpf.ic1eq, 0.0f, 0.0f };
-        Float4 ic2 { lpf.ic2eq, hpf.ic2eq, 0.0f, 0.0f };
-        Float4 lp { lpf.low, hpf.low, 0.0f, 0.0f };
-        Float4 bp { lpf.band, hpf.band, 0.0f, 0.0f };
-        Float4 hp { lpf.high, hpf.high, 0.0f, 0.0f };
+        Float4 ic1, ic2, low, band, high;
 
-        for (int s = 0; s < numSegments; ++s)
+        void process (Float4 x, Float4 a1, Float4 a2, Float4 a3, Float4 k) noexcept
         {
-            const auto& seg = segments[s];
-
-            for (int i = seg.start; i < seg.start + seg.length; ++i)
-            {
-                const float x = pulses[i] * pulseLevel + waves[i] * waveLevel;
-                const Float4 e = x - ic2;
-                bp = seg.a1 * ic1 + seg.a2 * e;
-                lp = ic2 + seg.a2 * ic1 + seg.a3 * e;
-                ic1 = 2.0f * bp - ic1;
-                ic2 = 2.0f * lp - ic2;
-                hp = x - seg.k * bp - lp;
-                lows[i] = lp[0];
-                highs[i] = hp[1];
-            }
+            const Float4 e = x - ic2;
+            band = a1 * ic1 + a2 * e;
+            low = ic2 + a2 * ic1 + a3 * e;
+            ic1 = 2.0f * band - ic1;
+            ic2 = 2.0f * low - ic2;
+            high = x - k * band - low;
         }
+    };
 
-        lpf.ic1eq = ic1[0]; hpf.ic1eq = ic1[1];
-        lpf.ic2eq = ic2[0]; hpf.ic2eq = ic2[1];
-        lpf.low = lp[0];    hpf.low = lp[1];
-        lpf.band = bp[0];   hpf.band = bp[1];
-        lpf.high = hp[0];   hpf.high = hp[1];
+    Float4 join (Float4 a, Float4 b) noexcept { return Float4 { a[0], a[1], b[0], b[1] }; }
+
+    void load (FilterLanes& lanes, const VoiceFilter& lo, const VoiceFilter& hi, int lane) noexcept
+    {
+        lanes.ic1[lane] = lo.ic1eq;   lanes.ic1[lane + 1] = hi.ic1eq;
+        lanes.ic2[lane] = lo.ic2eq;   lanes.ic2[lane + 1] = hi.ic2eq;
+        lanes.low[lane] = lo.low;     lanes.low[lane + 1] = hi.low;
+        lanes.band[lane] = lo.band;   lanes.band[lane + 1] = hi.band;
+        lanes.high[lane] = lo.high;   lanes.high[lane + 1] = hi.high;
     }
 
-    // Sine and output
+    void store (const FilterLanes& lanes, VoiceFilter& lo, VoiceFilter& hi, int lane) noexcept
+    {
+        lo.ic1eq = lanes.ic1[lane];   hi.ic1eq = lanes.ic1[lane + 1];
+        lo.ic2eq = lanes.ic2[lane];   hi.ic2eq = lanes.ic2[lane + 1];
+        lo.low = lanes.low[lane];     hi.low = lanes.low[lane + 1];
+        lo.band = lanes.band[lane];   hi.band = lanes.band[lane + 1];
+        lo.high = lanes.high[lane];   hi.high = lanes.high[lane + 1];
+    }
+}
+
+void Voice::filterChunk (VoiceChunk& chunk) noexcept
+{
+    // Both filters side by side in lanes 0 and 1 of one vector.
+    FilterLanes lanes {};
+    load (lanes, lpf, hpf, 0);
+
+    for (int s = 0; s < chunk.numSegments; ++s)
+    {
+        const auto& seg = chunk.segments[s];
+
+        for (int i = seg.start; i < seg.start + seg.length; ++i)
+        {
+            const float x = chunk.input[i];
+            lanes.process (Float4 { x, x, x, x }, seg.a1, seg.a2, seg.a3, seg.k);
+            chunk.lows[i] = lanes.low[0];
+            chunk.highs[i] = lanes.high[1];
+        }
+    }
+
+    store (lanes, lpf, hpf, 0);
+}
+
+void Voice::filterChunks (Voice& a, VoiceChunk& chunkA, Voice& b, VoiceChunk& chunkB) noexcept
+{
+    // The filters of two voices in the four lanes of one vector: the chain of each sample
+    // then serves two voices. The runs of the two voices end at different samples, so the
+    // coefficients are joined anew wherever either voice's run ends.
+    FilterLanes lanes {};
+    load (lanes, a.lpf, a.hpf, 0);
+    load (lanes, b.lpf, b.hpf, 2);
+
+    const int length = chunkA.length;
+    int segA = 0, segB = 0, i = 0;
+
+    while (i < length)
+    {
+        const auto& sa = chunkA.segments[segA];
+        const auto& sb = chunkB.segments[segB];
+        const int endA = sa.start + sa.length;
+        const int endB = sb.start + sb.length;
+        const int end = std::min (endA, endB);
+        const Float4 a1 = join (sa.a1, sb.a1), a2 = join (sa.a2, sb.a2), a3 = join (sa.a3, sb.a3), k = join (sa.k, sb.k);
+
+        for (; i < end; ++i)
+        {
+            const float xa = chunkA.input[i];
+            const float xb = chunkB.input[i];
+            lanes.process (Float4 { xa, xa, xb, xb }, a1, a2, a3, k);
+            chunkA.lows[i] = lanes.low[0];
+            chunkA.highs[i] = lanes.high[1];
+            chunkB.lows[i] = lanes.low[2];
+            chunkB.highs[i] = lanes.high[3];
+        }
+
+        segA += endA == end ? 1 : 0;
+        segB += endB == end ? 1 : 0;
+    }
+
+    store (lanes, a.lpf, a.hpf, 0);
+    store (lanes, b.lpf, b.hpf, 2);
+}
+
+void Voice::endChunk (const VoiceChunk& chunk, float* out, const LineState& state) const noexcept
+{
+    const float velGain = 0.55f + 0.45f * velocity;
+    const float gain = 0.22f * velGain * state.ampLevel;
     const float highMix = state.filterMix;
     const float lowMix = 1.0f - highMix;
     const float filterLevel = state.filterLevel;
     const float sineLevel = state.sineLevel;
 
-    for (int i = 0; i < total; ++i)
-        out[i] += gain * ampValues[i] * ((lows[i] * lowMix + highs[i] * highMix) * filterLevel
-                                         + sineOfCycle (sinePhases[i]) * sineLevel);
+    for (int i = 0; i < chunk.length; ++i)
+        out[i] += gain * chunk.amp[i] * ((chunk.lows[i] * lowMix + chunk.highs[i] * highMix) * filterLevel
+                                         + sineOfCycle (chunk.sinePhases[i]) * sineLevel);
 }
 
 void Voice::render (float* buffer, int start, int numSamples, const LineState& state)
@@ -562,24 +611,16 @@ void Voice::render (float* buffer, int start, int numSamples, const LineState& s
 
 void Voice::render (float* buffer, int start, int numSamples, const LineState& state, const TickSettings& settings)
 {
-    if (! active || numSamples < 1)
-        return;
-
-    const float velGain = 0.55f + 0.45f * velocity;
-    const float gain = 0.22f * velGain * state.ampLevel;
-    const bool noise = state.waveIndex == 0;
-    Segment segments[maxSegments];
-    float ampValues[maxChunk];
-    float noiseValues[maxChunk];
+    VoiceChunk chunk;
     int done = 0;
 
     while (done < numSamples && active)
     {
-        int numSegments = 0;
-        const int chunk = std::min (numSamples - done, maxChunk);
-        const int rendered = controlPass (chunk, state, settings, segments, numSegments, ampValues, noiseValues);
-        audioPass (buffer + start + done, segments, numSegments, state, gain, ampValues, noise ? noiseValues : nullptr);
-        done += rendered;
+        const int length = controlChunk (chunk, numSamples - done, state, settings);
+        oscillateChunk (chunk, state);
+        filterChunk (chunk);
+        endChunk (chunk, buffer + start + done, state);
+        done += length;
     }
 }
 
