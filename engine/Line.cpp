@@ -110,8 +110,8 @@ void Line::render (float* buffer, int start, int numSamples, const LineState& st
 {
     // Each voice adds the same samples as its own render() would, and the voices are added in
     // the order 0 to 7 at every sample. The passes are interleaved across voices: the control
-    // passes of all voices first, then oscillators, with the filters of two voices at a time,
-    // then the output sums in voice order.
+    // passes of all voices first, then the tuning of their ticks, the oscillators, the filters
+    // of up to four voices at a time, and the output sums in voice order.
     const Voice::TickSettings settings (state);
     float* out = buffer + start;
     int done = 0;
@@ -123,33 +123,42 @@ void Line::render (float* buffer, int start, int numSamples, const LineState& st
         for (int v = 0; v < numVoices; ++v)
             voices[(size_t) v].controlChunk (chunks[(size_t) v], length, state, settings);
 
-        int pending = -1;
+        for (int v = 0; v < numVoices; ++v)
+            if (chunks[(size_t) v].length > 0)
+                voices[(size_t) v].tuneChunk (chunks[(size_t) v], state, settings);
+
+        // Voices of equal length go to the filters four (or two) at a time.
+        Voice* group[numVoices];
+        VoiceChunk* groupChunks[numVoices];
+        int grouped = 0;
 
         for (int v = 0; v < numVoices; ++v)
         {
-            auto& voice = voices[(size_t) v];
             auto& chunk = chunks[(size_t) v];
 
             if (chunk.length == 0)
                 continue;
 
-            voice.oscillateChunk (chunk, state);
+            voices[(size_t) v].oscillateChunk (chunk, state);
 
-            if (pending >= 0 && chunks[(size_t) pending].length == chunk.length)
+            if (chunk.length == length)
             {
-                Voice::filterChunks (voices[(size_t) pending], chunks[(size_t) pending], voice, chunk);
-                pending = -1;
+                group[grouped] = &voices[(size_t) v];
+                groupChunks[grouped] = &chunk;
+                ++grouped;
             }
             else
             {
-                if (pending >= 0)
-                    voices[(size_t) pending].filterChunk (chunks[(size_t) pending]);
-                pending = v;
+                voices[(size_t) v].filterChunk (chunk);
             }
         }
 
-        if (pending >= 0)
-            voices[(size_t) pending].filterChunk (chunks[(size_t) pending]);
+        for (int first = 0; first < grouped; )
+        {
+            const int count = grouped - first >= 4 ? 4 : grouped - first >= 2 ? 2 : 1;
+            Voice::filterChunks (group + first, groupChunks + first, count);
+            first += count;
+        }
 
         for (int v = 0; v < numVoices; ++v)
             if (chunks[(size_t) v].length > 0)

@@ -254,10 +254,8 @@ void Voice::silence() noexcept
     ampEnv.value = 0.0f;
 }
 
-void Voice::controlTick (const LineState& state, const TickSettings& settings)
+void Voice::controlTick (const LineState& state, const TickSettings& settings, VoiceChunk::Segment& segment)
 {
-    const auto& bank = WaveBank::get();
-    const float sr = settings.sampleRate;
 
     // Glide
     if (state.glideTime > 0.0f)
@@ -307,31 +305,8 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings)
     const float p = base + (vib + state.pitchOffset);
 
     const int destination = state.lfoDestination;
-    const float pulsePitch = (destination == 0 || destination == 2) ? p + m : p;
-    const float wavePitch = (destination == 1 || destination == 2) ? p + m : p;
-
-    // Oscillator increments
-    const float fw = hzOf (wavePitch);
-    const float fp = pulsePitch == wavePitch ? fw : hzOf (pulsePitch);
-    const float fd = fw * (1.0f + detune);
-    pulseIncrement = limitIncrement (fp / sr);
-    waveIncrement = limitIncrement (fd / sr);
-    sineIncrement = limitIncrement (fw / settings.subDivisor / sr);
-
-    // Richest wave-table level whose harmonics stay below Nyquist with 5 % margin
-    const float harmonics = 0.5f * sr / std::max (1.0f, 1.05f * fd);
-    int level = 9;
-
-    for (int l = 0; l < 9; ++l)
-    {
-        if (levelHarmonics[l] <= harmonics)
-        {
-            level = l;
-            break;
-        }
-    }
-
-    mipTable = bank.level (juce::jlimit (0, WaveBank::numWaves - 1, state.waveIndex), level);
+    segment.pulsePitch = (destination == 0 || destination == 2) ? p + m : p;
+    segment.wavePitch = (destination == 1 || destination == 2) ? p + m : p;
 
     // Pulse width
     advanceTickPhase (pwmPhase, settings.pwmStep);
@@ -351,8 +326,8 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings)
     if (destination == 4 || destination == 5)
         highCutoff += 5.0f * m;
 
-    lpf.tune (lowCutoff, settings.lpfK, sr);
-    hpf.tune (highCutoff, settings.hpfK, sr);
+    segment.lowCutoff = lowCutoff;
+    segment.highCutoff = highCutoff;
 
     // Start delay
     if (delayPending)
@@ -387,8 +362,25 @@ int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& sta
 
     while (done < numSamples)
     {
-        if ((sampleCount & 15u) == 0)
-            controlTick (state, settings);
+        auto& seg = chunk.segments[chunk.numSegments++];
+        seg.ticked = (sampleCount & 15u) == 0;
+
+        if (seg.ticked)
+        {
+            controlTick (state, settings, seg);
+        }
+        else
+        {
+            // A run going on from the last chunk: what its tick worked out is in the voice.
+            seg.pulseIncrement = pulseIncrement;
+            seg.waveIncrement = waveIncrement;
+            seg.sineIncrement = sineIncrement;
+            seg.mipTable = mipTable;
+            seg.a1 = Float4 { lpf.a1, hpf.a1, 0.0f, 0.0f };
+            seg.a2 = Float4 { lpf.a2, hpf.a2, 0.0f, 0.0f };
+            seg.a3 = Float4 { lpf.a3, hpf.a3, 0.0f, 0.0f };
+            seg.k = Float4 { lpf.k, hpf.k, 0.0f, 0.0f };
+        }
 
         const int run = std::min (numSamples - done, 16 - (int) (sampleCount & 15u));
 
@@ -400,11 +392,9 @@ int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& sta
             for (int i = 0; i < n; ++i)
                 chunk.noise[done + i] = 0.7f * (2.0f * nextUniform() - 1.0f);
 
-        chunk.segments[chunk.numSegments++] = {
-            done, n, pulseIncrement, waveIncrement, sineIncrement, pulseWidth, mipTable,
-            Float4 { lpf.a1, hpf.a1, 0.0f, 0.0f }, Float4 { lpf.a2, hpf.a2, 0.0f, 0.0f },
-            Float4 { lpf.a3, hpf.a3, 0.0f, 0.0f }, Float4 { lpf.k, hpf.k, 0.0f, 0.0f }
-        };
+        seg.start = done;
+        seg.length = n;
+        seg.pulseWidth = pulseWidth;
         sampleCount += (std::uint32_t) n;
         done += n;
 
@@ -417,6 +407,58 @@ int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& sta
 
     chunk.length = done;
     return done;
+}
+
+void Voice::tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSettings& settings) noexcept
+{
+    // The part of each tick that no later tick depends on: oscillator increments, wave-table
+    // level and filter coefficients. Worked out here for all ticks of the chunk, the long
+    // chains of exp2, tan and divisions of different ticks can run side by side.
+    const auto& bank = WaveBank::get();
+    const float sr = settings.sampleRate;
+    const float* waveform = bank.level (juce::jlimit (0, WaveBank::numWaves - 1, state.waveIndex), 0);
+
+    for (int s = 0; s < chunk.numSegments; ++s)
+    {
+        auto& seg = chunk.segments[s];
+
+        if (! seg.ticked)
+            continue;
+
+        const float fw = hzOf (seg.wavePitch);
+        const float fp = seg.pulsePitch == seg.wavePitch ? fw : hzOf (seg.pulsePitch);
+        const float fd = fw * (1.0f + detune);
+        pulseIncrement = limitIncrement (fp / sr);
+        waveIncrement = limitIncrement (fd / sr);
+        sineIncrement = limitIncrement (fw / settings.subDivisor / sr);
+
+        // Richest wave-table level whose harmonics stay below Nyquist with 5 % margin
+        const float harmonics = 0.5f * sr / std::max (1.0f, 1.05f * fd);
+        int level = 9;
+
+        for (int l = 0; l < 9; ++l)
+        {
+            if (levelHarmonics[l] <= harmonics)
+            {
+                level = l;
+                break;
+            }
+        }
+
+        mipTable = waveform + level * WaveBank::levelLength;
+
+        lpf.tune (seg.lowCutoff, settings.lpfK, sr);
+        hpf.tune (seg.highCutoff, settings.hpfK, sr);
+
+        seg.pulseIncrement = pulseIncrement;
+        seg.waveIncrement = waveIncrement;
+        seg.sineIncrement = sineIncrement;
+        seg.mipTable = mipTable;
+        seg.a1 = Float4 { lpf.a1, hpf.a1, 0.0f, 0.0f };
+        seg.a2 = Float4 { lpf.a2, hpf.a2, 0.0f, 0.0f };
+        seg.a3 = Float4 { lpf.a3, hpf.a3, 0.0f, 0.0f };
+        seg.k = Float4 { lpf.k, hpf.k, 0.0f, 0.0f };
+    }
 }
 
 void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
@@ -549,44 +591,80 @@ void Voice::filterChunk (VoiceChunk& chunk) noexcept
     store (lanes, lpf, hpf, 0);
 }
 
-void Voice::filterChunks (Voice& a, VoiceChunk& chunkA, Voice& b, VoiceChunk& chunkB) noexcept
+template <size_t pairs>
+void Voice::filterGroup (Voice* const* group, VoiceChunk* const* chunks) noexcept
 {
-    // The filters of two voices in the four lanes of one vector: the chain of each sample
-    // then serves two voices. The runs of the two voices end at different samples, so the
-    // coefficients are joined anew wherever either voice's run ends.
-    FilterLanes lanes {};
-    load (lanes, a.lpf, a.hpf, 0);
-    load (lanes, b.lpf, b.hpf, 2);
+    // The filters of two voices share the four lanes of one vector; with four voices two such
+    // vectors run side by side. The chain of each sample then serves several voices. Their
+    // runs end at different samples, so the coefficients are joined anew wherever one ends.
+    constexpr size_t count = 2 * pairs;
+    FilterLanes lanes[pairs] {};
+    int segment[count] {};
 
-    const int length = chunkA.length;
-    int segA = 0, segB = 0, i = 0;
+    for (size_t v = 0; v < count; ++v)
+        load (lanes[v / 2], group[v]->lpf, group[v]->hpf, v % 2 == 0 ? 0 : 2);
+
+    const int length = chunks[0]->length;
+    int i = 0;
 
     while (i < length)
     {
-        const auto& sa = chunkA.segments[segA];
-        const auto& sb = chunkB.segments[segB];
-        const int endA = sa.start + sa.length;
-        const int endB = sb.start + sb.length;
-        const int end = std::min (endA, endB);
-        const Float4 a1 = join (sa.a1, sb.a1), a2 = join (sa.a2, sb.a2), a3 = join (sa.a3, sb.a3), k = join (sa.k, sb.k);
+        int end = length;
+
+        for (size_t v = 0; v < count; ++v)
+        {
+            const auto& seg = chunks[v]->segments[segment[v]];
+            end = std::min (end, seg.start + seg.length);
+        }
+
+        Float4 a1[pairs], a2[pairs], a3[pairs], k[pairs];
+
+        for (size_t p = 0; p < pairs; ++p)
+        {
+            const auto& sa = chunks[2 * p]->segments[segment[2 * p]];
+            const auto& sb = chunks[2 * p + 1]->segments[segment[2 * p + 1]];
+            a1[p] = join (sa.a1, sb.a1);
+            a2[p] = join (sa.a2, sb.a2);
+            a3[p] = join (sa.a3, sb.a3);
+            k[p] = join (sa.k, sb.k);
+        }
 
         for (; i < end; ++i)
         {
-            const float xa = chunkA.input[i];
-            const float xb = chunkB.input[i];
-            lanes.process (Float4 { xa, xa, xb, xb }, a1, a2, a3, k);
-            chunkA.lows[i] = lanes.low[0];
-            chunkA.highs[i] = lanes.high[1];
-            chunkB.lows[i] = lanes.low[2];
-            chunkB.highs[i] = lanes.high[3];
+            for (size_t p = 0; p < pairs; ++p)
+            {
+                auto& ca = *chunks[2 * p];
+                auto& cb = *chunks[2 * p + 1];
+                const float xa = ca.input[i];
+                const float xb = cb.input[i];
+                lanes[p].process (Float4 { xa, xa, xb, xb }, a1[p], a2[p], a3[p], k[p]);
+                ca.lows[i] = lanes[p].low[0];
+                ca.highs[i] = lanes[p].high[1];
+                cb.lows[i] = lanes[p].low[2];
+                cb.highs[i] = lanes[p].high[3];
+            }
         }
 
-        segA += endA == end ? 1 : 0;
-        segB += endB == end ? 1 : 0;
+        for (size_t v = 0; v < count; ++v)
+        {
+            const auto& seg = chunks[v]->segments[segment[v]];
+            segment[v] += seg.start + seg.length == end ? 1 : 0;
+        }
     }
 
-    store (lanes, a.lpf, a.hpf, 0);
-    store (lanes, b.lpf, b.hpf, 2);
+    for (size_t v = 0; v < count; ++v)
+        store (lanes[v / 2], group[v]->lpf, group[v]->hpf, v % 2 == 0 ? 0 : 2);
+}
+
+void Voice::filterChunks (Voice* const* group, VoiceChunk* const* chunks, int count) noexcept
+{
+    if (count == 4)
+        filterGroup<2> (group, chunks);
+    else if (count == 2)
+        filterGroup<1> (group, chunks);
+    else
+        for (int v = 0; v < count; ++v)
+            group[v]->filterChunk (*chunks[v]);
 }
 
 void Voice::endChunk (const VoiceChunk& chunk, float* out, const LineState& state) const noexcept
@@ -617,6 +695,7 @@ void Voice::render (float* buffer, int start, int numSamples, const LineState& s
     while (done < numSamples && active)
     {
         const int length = controlChunk (chunk, numSamples - done, state, settings);
+        tuneChunk (chunk, state, settings);
         oscillateChunk (chunk, state);
         filterChunk (chunk);
         endChunk (chunk, buffer + start + done, state);

@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -231,17 +232,22 @@ public:
 
     /** Rendering in passes, as render() does it and a line does it for all its voices:
         controlChunk runs ticks and envelopes for up to VoiceChunk::maxLength samples (fewer
-        when the voice ends) and returns that count (0 for an inactive voice); oscillateChunk
-        runs the oscillators; filterChunk, or filterChunks for two voices of equal count, runs
-        the filters; endChunk adds the output into out[0 ..]. */
+        when the voice ends) and returns that count (0 for an inactive voice); tuneChunk works
+        out the increments, table levels and filter coefficients of its ticks; oscillateChunk
+        runs the oscillators; filterChunk, or filterChunks for a group of voices with equal
+        counts (two or four of them run side by side), runs the filters; endChunk adds the output into out[0 ..]. */
     int controlChunk (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings);
+    void tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSettings& settings) noexcept;
     void oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept;
     void filterChunk (VoiceChunk& chunk) noexcept;
-    static void filterChunks (Voice& a, VoiceChunk& chunkA, Voice& b, VoiceChunk& chunkB) noexcept;
+    static void filterChunks (Voice* const* group, VoiceChunk* const* chunks, int count) noexcept;
     void endChunk (const VoiceChunk& chunk, float* out, const LineState& state) const noexcept;
 
 private:
-    void controlTick (const LineState& state, const TickSettings& settings);
+    template <size_t pairs>
+    static void filterGroup (Voice* const* group, VoiceChunk* const* chunks) noexcept;
+
+    void controlTick (const LineState& state, const TickSettings& settings, VoiceChunk::Segment& segment);
 };
 
 } // namespace Orv

@@ -15,11 +15,19 @@ struct VoiceChunk
     static constexpr int maxLength = 64;
     static constexpr int maxSegments = maxLength / 16 + 1;
 
-    /** What the per-sample path of one run reads. Filter vectors: lane 0 low-pass, lane 1 high-pass. */
+    /** What the per-sample path of one run reads. Filter vectors: lane 0 low-pass, lane 1 high-pass.
+        A run that starts with a tick first holds the pitches the tick worked out; the voice
+        turns them into increments, table level and filter coefficients afterwards (tuneChunk),
+        for all runs of the chunk together, since no later tick depends on those. */
     struct Segment
     {
         int start;
         int length;
+        bool ticked;
+        float pulsePitch;
+        float wavePitch;
+        float lowCutoff;
+        float highCutoff;
         float pulseIncrement;
         float waveIncrement;
         float sineIncrement;
