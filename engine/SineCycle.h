@@ -1,7 +1,5 @@
 #pragma once
 
-#include <algorithm>
-
 namespace Orv
 {
 
@@ -12,8 +10,8 @@ namespace Orv
     error over that quarter, gives the value; it is evaluated in pairs of terms, which keeps
     the chain of dependent operations short. Over every float phase in [0, 1) the error is at
     most 2.8e-7, smaller than that of std::sin applied to the rounded float product
-    2 pi * phase (4.1e-7); the result is kept within -1..1. Being branch-free, loops of it
-    vectorise. */
+    2 pi * phase (4.1e-7); at the peaks it may exceed 1 by one unit in the last place. Being
+    branch-free, loops of it vectorise. */
 inline float sineOfCycle (float phase) noexcept
 {
     const float t = phase < 0.25f ? phase : (phase < 0.75f ? 0.5f - phase : phase - 1.0f);
@@ -23,8 +21,7 @@ inline float sineOfCycle (float phase) noexcept
     const float low = 6.283185307f + u * -41.34170191f;
     const float middle = 81.60520769f + u * -76.70360393f;
     const float high = 41.99896693f + u * -14.33107242f;
-    const float s = t * (low + u2 * middle + u4 * high);
-    return std::min (1.0f, std::max (-1.0f, s));
+    return t * (low + u2 * middle + u4 * high);
 }
 
 } // namespace Orv

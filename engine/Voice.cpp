@@ -144,6 +144,19 @@ namespace
         return steps;
     }
 
+    /** Copies what the voice's last tick worked out into a run's segment. */
+    void copyTuning (const Voice& voice, VoiceChunk::Segment& seg) noexcept
+    {
+        seg.pulseIncrement = voice.pulseIncrement;
+        seg.waveIncrement = voice.waveIncrement;
+        seg.sineIncrement = voice.sineIncrement;
+        seg.mipTable = voice.mipTable;
+        seg.a1 = Float4 { voice.lpf.a1, voice.hpf.a1, 0.0f, 0.0f };
+        seg.a2 = Float4 { voice.lpf.a2, voice.hpf.a2, 0.0f, 0.0f };
+        seg.a3 = Float4 { voice.lpf.a3, voice.hpf.a3, 0.0f, 0.0f };
+        seg.k = Float4 { voice.lpf.k, voice.hpf.k, 0.0f, 0.0f };
+    }
+
     /** A phase of [0, 2) brought back into [0, 1) by one subtraction. The branch is taken once
         per oscillator cycle; a select instead would lengthen the loop-carried chain. */
     inline float wrapPhase (float phase) noexcept
@@ -256,7 +269,6 @@ void Voice::silence() noexcept
 
 void Voice::controlTick (const LineState& state, const TickSettings& settings, VoiceChunk::Segment& segment)
 {
-
     // Glide
     if (state.glideTime > 0.0f)
         pitch = targetPitch + (pitch - targetPitch) * settings.glideFactor;
@@ -372,14 +384,7 @@ int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& sta
         else
         {
             // A run going on from the last chunk: what its tick worked out is in the voice.
-            seg.pulseIncrement = pulseIncrement;
-            seg.waveIncrement = waveIncrement;
-            seg.sineIncrement = sineIncrement;
-            seg.mipTable = mipTable;
-            seg.a1 = Float4 { lpf.a1, hpf.a1, 0.0f, 0.0f };
-            seg.a2 = Float4 { lpf.a2, hpf.a2, 0.0f, 0.0f };
-            seg.a3 = Float4 { lpf.a3, hpf.a3, 0.0f, 0.0f };
-            seg.k = Float4 { lpf.k, hpf.k, 0.0f, 0.0f };
+            copyTuning (*this, seg);
         }
 
         const int run = std::min (numSamples - done, 16 - (int) (sampleCount & 15u));
@@ -450,14 +455,7 @@ void Voice::tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSett
         lpf.tune (seg.lowCutoff, settings.lpfK, sr);
         hpf.tune (seg.highCutoff, settings.hpfK, sr);
 
-        seg.pulseIncrement = pulseIncrement;
-        seg.waveIncrement = waveIncrement;
-        seg.sineIncrement = sineIncrement;
-        seg.mipTable = mipTable;
-        seg.a1 = Float4 { lpf.a1, hpf.a1, 0.0f, 0.0f };
-        seg.a2 = Float4 { lpf.a2, hpf.a2, 0.0f, 0.0f };
-        seg.a3 = Float4 { lpf.a3, hpf.a3, 0.0f, 0.0f };
-        seg.k = Float4 { lpf.k, hpf.k, 0.0f, 0.0f };
+        copyTuning (*this, seg);
     }
 }
 

@@ -25,15 +25,19 @@ namespace Orv
       - control: ticks and envelope steps run by run (a run ends where the next tick is due),
         capturing what each run's samples read; the white-noise draws are made here too, so
         the voice's random sequence is the same as sample-by-sample rendering would give;
+      - tuning: the part of every tick that no later tick needs (oscillator increments,
+        table level, filter coefficients: the exp2, tan and divisions), for all ticks of the
+        chunk at once, so that their long chains overlap;
       - oscillators: the three phases and the table read one sample after another, then the
         pulse and the filter input as a loop that vectorises;
       - filters: the low-pass and high-pass filters run side by side in two lanes of a vector
-        (a line runs two voices in the four lanes);
+        (a line runs two or four voices in one or two vectors);
       - output: the sine and the output sum, vectorised.
     Every sample is computed with the same operations in the same order as the per-sample
     description, so the result does not depend on how the caller cuts its buffer; the one
-    departure is the sine, taken from a polynomial (sineOfCycle) more accurate than the
-    library sine of the rounded argument.
+    departure is the sine (per sample, and of LFO, vibrato and pulse-width modulation at the
+    tick), taken from a polynomial (sineOfCycle) more accurate than the library sine of the
+    rounded argument.
 
     Phases stay within [0, 1) through a single subtraction per sample. That holds because
     every phase increment is limited, at the tick, to the largest float below 1: pitches
