@@ -464,6 +464,8 @@ void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
     // 1. The three phases and the table read (or noise), one sample after another;
     // 2. the band-limited pulse and the filter input, vectorised.
     float pulsePhases[VoiceChunk::maxLength];
+    float increments[VoiceChunk::maxLength];
+    float widths[VoiceChunk::maxLength];
     float waves[VoiceChunk::maxLength];
     const bool noise = state.waveIndex == 0;
 
@@ -480,6 +482,8 @@ void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
             for (int i = seg.start; i < seg.start + seg.length; ++i)
             {
                 pulsePhases[i] = t;
+                increments[i] = seg.pulseIncrement;
+                widths[i] = seg.pulseWidth;
                 chunk.sinePhases[i] = sp;
 
                 // Wave table (linear interpolation, guard sample at 2048) or white noise
@@ -509,22 +513,16 @@ void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
     const float pulseLevel = state.pulseLevel;
     const float waveLevel = state.waveLevel;
 
-    for (int s = 0; s < chunk.numSegments; ++s)
+    for (int i = 0; i < chunk.length; ++i)
     {
-        const auto& seg = chunk.segments[s];
-        const float dt = seg.pulseIncrement;
-        const float w = seg.pulseWidth;
-        const float dc = 2.0f * w - 1.0f;
-
-        for (int i = seg.start; i < seg.start + seg.length; ++i)
-        {
-            const float t = pulsePhases[i];
-            const float shifted = t + 1.0f - w;
-            const float t2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
-            const float naive = t < w ? 1.0f : -1.0f;
-            const float pulse = naive + blep (t, dt) - blep (t2, dt) - dc;
-            chunk.input[i] = pulse * pulseLevel + waves[i] * waveLevel;
-        }
+        const float t = pulsePhases[i];
+        const float dt = increments[i];
+        const float w = widths[i];
+        const float shifted = t + 1.0f - w;
+        const float t2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
+        const float naive = t < w ? 1.0f : -1.0f;
+        const float pulse = naive + blep (t, dt) - blep (t2, dt) - (2.0f * w - 1.0f);
+        chunk.input[i] = pulse * pulseLevel + waves[i] * waveLevel;
     }
 }
 
