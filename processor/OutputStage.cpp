@@ -3,6 +3,7 @@
 // channel a DC blocker feeding the tanh soft clipper with volume and patch trim.
 
 #include "processor/PluginProcessor.h"
+#include "catalogue/Numbers.h"
 #include "engine/SineCycle.h"
 
 namespace
@@ -38,7 +39,7 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         const auto& ids = Orv::lineIds (line);
         const int clock = ids[Orv::LineSlot::echoClockMode];
         const float division = clock < 0 ? 0.0f
-                                         : (float) Orv::choices()[(size_t) clock].labels[choiceIndex (clock)].getDoubleValue();
+                                         : (float) Orv::readNumber (Orv::choices()[(size_t) clock].labels[choiceIndex (clock)]);
         float delay = beatLength / juce::jmax (division, 0.05f);
         delay = juce::jmax (juce::jmin (delay, 2.5f), 0.02f);
         const float feedback = plainValue (ids[Orv::LineSlot::echoRepeat]) / 7.0f * 0.85f;
