@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 namespace
 {
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
@@ -67,7 +69,7 @@ bool OrvProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* OrvProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvEditor (*this);
 }
 
 bool OrvProcessor::hasEditor() const { return true; }
