@@ -163,6 +163,7 @@ void OrvPanel::renamePatch()
 
     SafePanel self (this);
     juce::Component::SafePointer<juce::AlertWindow> dialog (window);
+    renameDialog = window;
     window->enterModalState (true, juce::ModalCallbackFunction::create ([self, dialog] (int result)
     {
         if (self != nullptr && dialog != nullptr)

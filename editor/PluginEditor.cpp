@@ -72,6 +72,10 @@ OrvPanel::OrvPanel (OrvProcessor& p)
 OrvPanel::~OrvPanel()
 {
     stopTimer();
+
+    // A rename dialog open for this panel closes with it, answering nothing.
+    if (renameDialog != nullptr)
+        renameDialog->exitModalState (0);
 }
 
 void OrvPanel::buildFromTable()

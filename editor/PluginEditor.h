@@ -67,6 +67,7 @@ public:
     bool ribbonDragging = false;
     juce::String shownPatchName;
     std::unique_ptr<juce::FileChooser> chooser;
+    juce::Component::SafePointer<juce::AlertWindow> renameDialog;   // open rename dialog, if any
     juce::TooltipWindow tooltipWindow { this, 600 };
 
 private:

@@ -172,7 +172,8 @@ TEST_F (Controls, ChoicePairsFollowTheirRules)
         if (juce::String (Orv::controlDefs[row].kind) != "list" || Orv::controlDefs[row].paramIndex < 0)
             continue;
         std::set<int> seen;
-        for (auto& p : makeRow (row)->choices)
+        const auto box = makeRow (row);
+        for (auto& p : box->choices)
             EXPECT_TRUE (seen.insert (p.index).second) << "row " << row;
     }
 }
