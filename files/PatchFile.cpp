@@ -4,8 +4,11 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <string_view>
 
 namespace Orv
 {
@@ -15,6 +18,35 @@ namespace
     const juce::Identifier nameId ("name");
     const juce::Identifier idId ("id");
     const juce::Identifier valueId ("value");
+
+    // The decimal number a value text begins with (after blanks), 0 when it begins with none
+    // or is no number at all. Independent of the host's locale, and safe for any exponent:
+    // beyond the double range a number is infinite, or 0 when it is too small.
+    double leadingNumber (const juce::String& text)
+    {
+        const auto utf8 = text.toStdString();
+        const char* p = utf8.data();
+        const char* const end = p + utf8.size();
+        while (p < end && juce::CharacterFunctions::isWhitespace (*p))
+            ++p;
+        if (p < end && *p == '+')
+            ++p;
+
+        double value = 0.0;
+        const auto [stop, error] = std::from_chars (p, end, value, std::chars_format::general);
+        if (error == std::errc::result_out_of_range)
+        {
+            const std::string_view number (p, (size_t) (stop - p));
+            const auto e = number.find_first_of ("eE");
+            if (e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-')
+                return 0.0;
+            return number.front() == '-' ? -std::numeric_limits<double>::infinity()
+                                         : std::numeric_limits<double>::infinity();
+        }
+        if (error != std::errc() || std::isnan (value))
+            return 0.0;
+        return value;
+    }
 }
 
 void savePatchFile (OrvProcessor& processor, const juce::File& chosen)
@@ -73,10 +105,7 @@ void loadPatchFile (OrvProcessor& processor, const juce::File& chosen)
         if (param == nullptr || found == firstWithId.end())
             continue;
 
-        auto value = (float) found->second[valueId].toString().getDoubleValue();
-        // Text such as "nan" reads as no number.
-        if (std::isnan (value))
-            value = 0.0f;
+        const auto value = (float) leadingNumber (found->second[valueId].toString());
         param->setValueNotifyingHost (param->convertTo0to1 (value));
     }
 

@@ -139,6 +139,10 @@ TEST_F (PatchFiles, ValuesAreBroughtIntoTheParametersRange)
         { volume, "1e9", Orv::paramMax (volume) },
         { volume, "loud", 0.0f },
         { volume, "nan", 0.0f },
+        { volume, " +2.5e0 dB", 2.5f },
+        { volume, "1e99999999999", Orv::paramMax (volume) },
+        { volume, "-1e99999999999", 0.0f },
+        { volume, "1e-99999999999", 0.0f },
         { waveform, "10", 10.0f },
     };
 
