@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "engine/WaveBank.h"
 
 namespace
 {
@@ -47,20 +48,34 @@ OrvProcessor::~OrvProcessor() = default;
 
 const juce::String OrvProcessor::getName() const { return "Orvell2"; }
 
-void OrvProcessor::prepareToPlay (double, int maximumBlockSize)
+void OrvProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    Orv::WaveBank::get();
+
     const int n = maximumBlockSize >= 33 ? maximumBlockSize : 32;
     lineBuffer.setSize (2, n);
     fxBuffer.setSize (4, n);
+
+    arpEvents.reserve (64);
+
+    for (auto& line : lines)
+        line.prepare();
+
+    for (auto& echo : echoes)
+        echo.prepare (sampleRate);
+
+    ringModulator.prepare (sampleRate);
+    chorus.prepare (sampleRate);
+
+    for (auto& blocker : dcBlockers)
+        blocker.prepare (sampleRate);
+
+    reverb.setSampleRate (sampleRate);
+    reverb.reset();
+    reverbTail.prepare (sampleRate);
 }
 
 void OrvProcessor::releaseResources() {}
-
-void OrvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    buffer.clear();
-    midi.clear();
-}
 
 double OrvProcessor::getTailLengthSeconds() const { return 10.0; }
 bool OrvProcessor::acceptsMidi() const { return true; }

@@ -4,10 +4,15 @@
 
 #include "catalogue/Banks.h"
 #include "catalogue/Params.h"
+#include "engine/Echo.h"
+#include "engine/Line.h"
 #include "engine/LineState.h"
+#include "processor/OutputStageRecords.h"
+#include "processor/ReverbTail.h"
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 /** The plug-in's audio processor: parameter state, programs, both lines with their
     snapshots, the shared output stage and the state chunk. */
@@ -39,6 +44,10 @@ public:
     /** Fills one line's settings snapshot from the parameters, controllers and tempo. */
     void buildState (int line, Orv::LineState& out, double bpm) const;
 
+    /** The second half of processBlock: echoes and the shared output stage turn the line
+        signals in lineBuffer into the output channels of buffer. */
+    void renderOutputStage (juce::AudioBuffer<float>& buffer, int numSamples, float beatLength);
+
     /** Writes the live parameter values into a patch, as bank values. */
     void captureCurrent (Orv::Patch& patch) const;
 
@@ -57,13 +66,33 @@ public:
     std::atomic<float> patchTrim { 1.0f };
     std::atomic<bool> programChanged { false };
 
+    std::array<Orv::Line, 2> lines;
+    std::array<Orv::LineState, 2> lineStates;
+    std::array<Orv::Echo, 2> echoes;
+    RingModulator ringModulator;
+    BitCrusher bitCrusher;
+    Orv::Chorus chorus;
+    std::array<DcBlocker, 2> dcBlockers;
+    juce::Reverb reverb;
+    ReverbTail reverbTail;
+
     juce::AudioBuffer<float> lineBuffer;
     juce::AudioBuffer<float> fxBuffer;
+    std::vector<Orv::Arpeggiator::Event> arpEvents;
 
     float modWheel = 0.0f;
     float aftertouch = 0.0f;
     float pitchBend = 0.0f;
 
 private:
+    // Block processing helpers (render thread).
+    int choiceIndex (int catalogueIndex) const noexcept;
+    float plainValue (int catalogueIndex) const noexcept;
+    bool isMono (int line) const noexcept;
+    Orv::Arpeggiator::Settings arpeggiatorSettings (int line, bool hostPlaying) const noexcept;
+    void applyMidi (const juce::uint8* data, int numBytes);
+    void keyNoteOn (int note, float velocity);
+    void driveArpeggiator (int line, const Orv::Arpeggiator::Settings& settings, int numSamples, double sampleRate, double bpm);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvProcessor)
 };

@@ -153,31 +153,55 @@ TEST_P (HostTest, HostSeesTheInstrument)
     EXPECT_EQ (seen, expected);
 }
 
-TEST_P (HostTest, ProcessesBlocksAtEveryRateAndSize)
+TEST_P (HostTest, ChordsSoundAtEveryRateAndBlockSize)
 {
     for (double rate : { 44100.0, 48000.0, 96000.0 })
     {
-        // A fresh instance per rate: JUCE 7.0.5's LV2 host misbehaves on re-preparation.
-        auto plugin = load (GetParam(), rate, 512);
-        ASSERT_NE (plugin, nullptr);
-        plugin->setPlayConfigDetails (0, 2, rate, 512);
-        plugin->prepareToPlay (rate, 512);
-
-        for (int blockSize : { 1, 32, 33, 512 })
+        for (int blockSize : { 1, 32, 33, 512, 4096 })
         {
+            // A fresh instance each time: JUCE 7.0.5's LV2 host misbehaves on re-preparation.
+            auto plugin = load (GetParam(), rate, blockSize);
+            ASSERT_NE (plugin, nullptr);
+            plugin->setPlayConfigDetails (0, 2, rate, blockSize);
+            plugin->prepareToPlay (rate, blockSize);
+
+            // Half a second of a chord, then its release and ten seconds of tail, then silence.
+            const int chordSamples = (int) (rate * 0.5);
+            const int totalSamples = (int) (rate * 12.0);
+            const int quietFrom = (int) (rate * 11.0);
             juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-            for (int i = 0; i < 8; ++i)
+            float loudest = 0.0f, lastPeak = 0.0f;
+
+            for (int position = 0; position < totalSamples; position += blockSize)
             {
+                juce::MidiBuffer midi;
+                for (int note : { 48, 55, 60, 64, 67 })
+                {
+                    if (position == 0)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+                    if (position <= chordSamples && chordSamples < position + blockSize)
+                        midi.addEvent (juce::MidiMessage::noteOff (1, note), chordSamples - position);
+                }
+
                 buffer.clear();
                 plugin->processBlock (buffer, midi);
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int s = 0; s < blockSize; ++s)
-                        ASSERT_TRUE (std::isfinite (buffer.getSample (ch, s)));
-            }
-        }
 
-        plugin->releaseResources();
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const float x = buffer.getSample (ch, i);
+                        ASSERT_TRUE (std::isfinite (x)) << rate << " " << blockSize;
+                        ASSERT_LE (std::abs (x), 1.0f);
+                        loudest = std::max (loudest, std::abs (x));
+                        if (position + i >= quietFrom)
+                            lastPeak = std::max (lastPeak, std::abs (x));
+                    }
+            }
+
+            EXPECT_GT (loudest, 1.0e-3f) << rate << " " << blockSize;
+            EXPECT_LT (lastPeak, 1.0e-5f) << "silence in gives silence out after the tail, " << rate << " " << blockSize;
+            plugin->releaseResources();
+        }
     }
 }
 

@@ -1,0 +1,106 @@
+// Cost of the voice render path: one typical voice, and a full line of eight voices.
+// Reported as ns per voice-sample (the "ns/voice-sample" counter).
+
+#include <benchmark/benchmark.h>
+
+#include "engine/Line.h"
+#include "engine/WaveBank.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 32;
+
+    // Pulse + saw + sine through both filters, LFO on the low-pass cutoff, vibrato and PWM on.
+    Orv::LineState typicalState()
+    {
+        Orv::LineState s;
+        s.sampleRate = sampleRate;
+        s.pulseLevel = 0.6f;
+        s.waveIndex = 1;
+        s.waveLevel = 0.7f;
+        s.sineLevel = 0.5f;
+        s.lpfCutoff = 6.5f;
+        s.lpfQ = 2.0f;
+        s.lpfEnvAmount = 2.0f;
+        s.lpfKeyTrack = 0.5f;
+        s.hpfCutoff = 2.0f;
+        s.hpfQ = 1.0f;
+        s.filterMix = 0.3f;
+        s.filterLevel = 1.0f;
+        s.ampLevel = 0.8f;
+        s.ampEnv[0] = 1.0f; s.ampEnv[1] = 3.0f; s.ampEnv[2] = 7.0f; s.ampEnv[3] = 4.0f;
+        s.lpfEnv[0] = 1.0f; s.lpfEnv[1] = 4.0f; s.lpfEnv[2] = 5.0f; s.lpfEnv[3] = 3.0f;
+        s.hpfEnv[0] = 0.5f; s.hpfEnv[1] = 2.0f; s.hpfEnv[2] = 2.0f; s.hpfEnv[3] = 1.0f;
+        s.pwmRate = 0.8f;
+        s.pwmDepth = 0.2f;
+        s.pulseWidth = 0.4f;
+        s.lfoRate = 4.0f;
+        s.lfoAmount = 0.3f;
+        s.lfoDestination = 3;
+        s.lfoRoute = 1;
+        s.lfoAttack = 2.0f;
+        s.vibratoRate = 5.5f;
+        s.vibratoDepth = 0.01f;
+        s.glideTime = 0.05f;
+        return s;
+    }
+
+    void setCounters (benchmark::State& state, int voices)
+    {
+        const double voiceSamples = (double) state.iterations() * blockSize * voices;
+        state.counters["ns/voice-sample"] = benchmark::Counter (voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    void VoiceRender (benchmark::State& state)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        Orv::WaveBank::get();
+        const auto s = typicalState();
+        Orv::Voice voice;
+        voice.start (57, 0.8f, s, -100.0f, false);
+        std::vector<float> buffer (blockSize, 0.0f);
+
+        for (auto _ : state)
+        {
+            voice.render (buffer.data(), 0, blockSize, s);
+            benchmark::DoNotOptimize (buffer.data());
+            benchmark::ClobberMemory();
+        }
+
+        if (! voice.active)
+            state.SkipWithError ("the voice ended");
+        setCounters (state, 1);
+    }
+
+    void LineRender (benchmark::State& state)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        Orv::WaveBank::get();
+        const auto s = typicalState();
+        Orv::Line line;
+        for (int note : { 48, 52, 55, 59, 60, 64, 67, 71 })
+            line.noteOn (note, 0.8f, s, false);
+        std::vector<float> buffer (blockSize, 0.0f);
+
+        for (auto _ : state)
+        {
+            line.render (buffer.data(), 0, blockSize, s);
+            benchmark::DoNotOptimize (buffer.data());
+            benchmark::ClobberMemory();
+        }
+
+        for (const auto& v : line.voices)
+            if (! v.active)
+                state.SkipWithError ("a voice ended");
+        setCounters (state, Orv::Line::numVoices);
+    }
+}
+
+BENCHMARK (VoiceRender);
+BENCHMARK (LineRender);
+BENCHMARK_MAIN();

@@ -1,0 +1,186 @@
+#include "engine/Line.h"
+
+#include <algorithm>
+
+namespace Orv
+{
+
+namespace
+{
+    // Room for every note a key or an arpeggiator octave can produce.
+    constexpr size_t reservedStackNotes = 256;
+
+    bool removeAll (std::vector<int>& notes, int note)
+    {
+        const auto end = std::remove (notes.begin(), notes.end(), note);
+        const bool found = end != notes.end();
+        notes.erase (end, notes.end());
+        return found;
+    }
+}
+
+Line::Line()
+{
+    noteStack.reserve (reservedStackNotes);
+}
+
+int Line::voiceToStart() const noexcept
+{
+    for (int i = 0; i < numVoices; ++i)
+        if (! voices[(size_t) i].active)
+            return i;
+
+    // Steal: a released voice before a held one, among those the oldest, then the lowest number.
+    int candidate = 0;
+
+    for (int i = 1; i < numVoices; ++i)
+    {
+        const auto& v = voices[(size_t) i];
+        const auto& c = voices[(size_t) candidate];
+
+        if ((! v.gate && c.gate) || (v.gate == c.gate && v.age < c.age))
+            candidate = i;
+    }
+
+    return candidate;
+}
+
+void Line::noteOn (int note, float velocity, const LineState& state, bool mono)
+{
+    if (! mono)
+    {
+        auto& voice = voices[(size_t) voiceToStart()];
+        voice.start (note, velocity, state, lastPitch, false);
+        voice.age = ++ageCounter;
+        lastPitch = Voice::pitchOfNote (note);
+        return;
+    }
+
+    auto& voice = voices[0];
+    const bool legato = ! noteStack.empty() && voice.active && voice.gate;
+
+    removeAll (noteStack, note);
+    noteStack.push_back (note);
+    lastVelocity = velocity;
+
+    const float glideFrom = voice.active ? voice.pitch : lastPitch;
+    voice.start (note, velocity, state, glideFrom, legato);
+    voice.age = ++ageCounter;
+    lastPitch = Voice::pitchOfNote (note);
+}
+
+void Line::noteOff (int note, const LineState& state)
+{
+    const bool wasStacked = removeAll (noteStack, note);
+    auto& mono = voices[0];
+
+    if (wasStacked && mono.active && mono.gate && mono.note == note && ! noteStack.empty())
+    {
+        // Fall back to the newest stacked note without a new attack.
+        const int next = noteStack.back();
+        mono.note = next;
+        mono.velocity = lastVelocity;
+        mono.targetPitch = Voice::pitchOfNote (next);
+
+        if (! (state.glideTime > 0.0f && mono.pitch > -50.0f))
+            mono.pitch = mono.targetPitch;
+
+        mono.active = true;
+        mono.gate = true;
+        mono.sampleCount = 0;
+        return;
+    }
+
+    for (auto& voice : voices)
+        if (voice.active && voice.gate && voice.note == note)
+            voice.release();
+}
+
+void Line::releaseAll()
+{
+    for (auto& voice : voices)
+        if (voice.active)
+            voice.release();
+
+    noteStack.clear();
+    arpeggiator.clearKeys();
+}
+
+void Line::render (float* buffer, int start, int numSamples, const LineState& state)
+{
+    // Each voice adds the same samples as its own render() would, and the voices are added in
+    // the order 0 to 7 at every sample. The passes are interleaved across voices: the control
+    // passes of all voices first, then the tuning of their ticks, the oscillators, the filters
+    // of up to four voices at a time, and the output sums in voice order.
+    const Voice::TickSettings settings (state);
+    float* out = buffer + start;
+    int done = 0;
+
+    while (done < numSamples)
+    {
+        const int length = std::min (numSamples - done, VoiceChunk::maxLength);
+
+        for (int v = 0; v < numVoices; ++v)
+            voices[(size_t) v].controlChunk (chunks[(size_t) v], length, state, settings);
+
+        for (int v = 0; v < numVoices; ++v)
+            if (chunks[(size_t) v].length > 0)
+                voices[(size_t) v].tuneChunk (chunks[(size_t) v], state, settings);
+
+        // Voices of equal length go to the filters four (or two) at a time.
+        Voice* group[numVoices];
+        VoiceChunk* groupChunks[numVoices];
+        int grouped = 0;
+
+        for (int v = 0; v < numVoices; ++v)
+        {
+            auto& chunk = chunks[(size_t) v];
+
+            if (chunk.length == 0)
+                continue;
+
+            voices[(size_t) v].oscillateChunk (chunk, state);
+
+            if (chunk.length == length)
+            {
+                group[grouped] = &voices[(size_t) v];
+                groupChunks[grouped] = &chunk;
+                ++grouped;
+            }
+            else
+            {
+                voices[(size_t) v].filterChunk (chunk);
+            }
+        }
+
+        for (int first = 0; first < grouped; )
+        {
+            const int count = grouped - first >= 4 ? 4 : grouped - first >= 2 ? 2 : 1;
+            Voice::filterChunks (group + first, groupChunks + first, count);
+            first += count;
+        }
+
+        for (int v = 0; v < numVoices; ++v)
+            if (chunks[(size_t) v].length > 0)
+                voices[(size_t) v].endChunk (chunks[(size_t) v], out + done, state);
+
+        done += length;
+    }
+}
+
+void Line::hardSilence() noexcept
+{
+    for (auto& voice : voices)
+        voice.silence();
+
+    noteStack.clear();
+    arpeggiator.clearKeys();
+}
+
+void Line::prepare() noexcept
+{
+    hardSilence();
+    lastPitch = -100.0f;
+}
+
+} // namespace Orv

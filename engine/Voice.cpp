@@ -1,0 +1,702 @@
+#include "engine/Voice.h"
+
+#include "engine/SineCycle.h"
+#include "engine/WaveBank.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Orv
+{
+
+namespace
+{
+    /** Frequency in Hz of a pitch-unit value (5.0 = 440 Hz). */
+    float hzOf (float pitch) noexcept { return 440.0f * std::exp2 (pitch - 5.0f); }
+
+    /** Attack: increment per sample reaching full scale in a^3 / 200 + 0.002 seconds. */
+    float attackIncrementFor (float a, float sr) noexcept
+    {
+        a = std::max (a, 0.0f);
+        return 1.0f / std::max (1.0f, (a * a * a / 200.0f + 0.002f) * sr);
+    }
+
+    /** Per-sample factor of an exponential with the given time constant law. */
+    float coefficientFor (float panel, float offset, float sr) noexcept
+    {
+        panel = std::max (panel, 0.0f);
+        const float seconds = std::max (0.0005f, (panel * panel * panel / 200.0f + 0.002f) * 0.4f + offset);
+        return std::exp (-1.0f / (seconds * sr));
+    }
+
+    void setTimes (VoiceEnvelope& env, const float (&adsr)[4], float sr) noexcept
+    {
+        env.attackIncrement = attackIncrementFor (adsr[0], sr);
+        env.decayCoefficient = coefficientFor (adsr[1], 0.03f, sr);
+        env.releaseCoefficient = coefficientFor (adsr[3], 0.01f, sr);
+        env.sustain = juce::jlimit (0.0f, 1.0f, 0.1f * std::max (adsr[2], 0.0f));
+    }
+
+    /** Adds a tick's step to a phase; wraps it into [0, 1) and reports whether it wrapped. */
+    bool advanceTickPhase (float& phase, float step) noexcept
+    {
+        phase += step;
+
+        if (phase >= 1.0f)
+        {
+            phase -= std::floor (phase);
+            return true;
+        }
+
+        return false;
+    }
+
+    /** sin(2 pi phase) for a tick phase, which lies in [0, 1) unless its rate was negative. */
+    float sineOfTickPhase (float phase) noexcept
+    {
+        return sineOfCycle (phase >= 0.0f ? phase : phase - std::floor (phase));
+    }
+
+    /** Lower frequency bound of each wave-table level L = 1..8: 1024 / 2^L harmonics. */
+    constexpr float levelHarmonics[9] = { 1024.0f, 512.0f, 256.0f, 128.0f, 64.0f, 32.0f, 16.0f, 8.0f, 4.0f };
+
+    /** Limits a phase increment below 1 (a NaN also gives the limit). */
+    float limitIncrement (float increment) noexcept
+    {
+        return increment < Voice::maxIncrement ? increment : Voice::maxIncrement;
+    }
+
+    /** Steps an envelope n times; sustain and idle stay as they are, so they take no loop. */
+    void stepEnvelope (VoiceEnvelope& env, int n) noexcept
+    {
+        if (env.stage == EnvStage::Sustain)
+            env.value = env.sustain;
+        else if (env.stage != EnvStage::Idle)
+            for (int i = 0; i < n; ++i)
+                env.step();
+    }
+
+    /** Steps the amplifier envelope up to n times, writing each value. When the voice may
+        end, stops after the step that leaves the envelope idle; returns the steps taken. */
+    int stepAmplifier (VoiceEnvelope& env, float* values, int n, bool mayEnd) noexcept
+    {
+        if (env.stage == EnvStage::Sustain || (env.stage == EnvStage::Idle && ! mayEnd))
+        {
+            if (env.stage == EnvStage::Sustain)
+                env.value = env.sustain;
+
+            std::fill (values, values + n, env.value);
+            return n;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            env.step();
+            values[i] = env.value;
+
+            if (mayEnd && env.stage == EnvStage::Idle)
+                return i + 1;
+        }
+
+        return n;
+    }
+
+    bool settled (const VoiceEnvelope& env) noexcept
+    {
+        return env.stage == EnvStage::Sustain || env.stage == EnvStage::Idle;
+    }
+
+    /** Steps the four envelopes of a voice over up to n samples, writing the amplifier's value
+        at each; stops after the step that leaves the amplifier idle when the voice may end.
+        Moving envelopes are stepped in one loop, so that their chains overlap. Returns the
+        steps taken. */
+    int stepEnvelopes (VoiceEnvelope& amp, VoiceEnvelope& low, VoiceEnvelope& high, VoiceEnvelope& mod,
+                       float* values, int n, bool mayEnd) noexcept
+    {
+        if (settled (low) && settled (high) && settled (mod))
+        {
+            const int steps = stepAmplifier (amp, values, n, mayEnd);
+            stepEnvelope (low, steps);
+            stepEnvelope (high, steps);
+            stepEnvelope (mod, steps);
+            return steps;
+        }
+
+        VoiceEnvelope a = amp, l = low, h = high, m = mod;
+        int steps = 0;
+
+        while (steps < n)
+        {
+            l.step();
+            h.step();
+            m.step();
+            a.step();
+            values[steps++] = a.value;
+
+            if (mayEnd && a.stage == EnvStage::Idle)
+                break;
+        }
+
+        amp = a;
+        low = l;
+        high = h;
+        mod = m;
+        return steps;
+    }
+
+    /** Copies what the voice's last tick worked out into a run's segment. */
+    void copyTuning (const Voice& voice, VoiceChunk::Segment& seg) noexcept
+    {
+        seg.pulseIncrement = voice.pulseIncrement;
+        seg.waveIncrement = voice.waveIncrement;
+        seg.sineIncrement = voice.sineIncrement;
+        seg.mipTable = voice.mipTable;
+        seg.a1 = Float4 { voice.lpf.a1, voice.hpf.a1, 0.0f, 0.0f };
+        seg.a2 = Float4 { voice.lpf.a2, voice.hpf.a2, 0.0f, 0.0f };
+        seg.a3 = Float4 { voice.lpf.a3, voice.hpf.a3, 0.0f, 0.0f };
+        seg.k = Float4 { voice.lpf.k, voice.hpf.k, 0.0f, 0.0f };
+    }
+
+    /** A phase of [0, 2) brought back into [0, 1) by one subtraction. The branch is taken once
+        per oscillator cycle; a select instead would lengthen the loop-carried chain. */
+    inline float wrapPhase (float phase) noexcept
+    {
+        if (__builtin_expect (phase >= 1.0f, 0))
+            phase -= 1.0f;
+        return phase;
+    }
+
+    /** Polynomial band-limited step correction around a discontinuity at phase 0. */
+    inline float blep (float x, float dt) noexcept
+    {
+        // Both polynomials are formed and one is selected, so that loops of it vectorise; the
+        // one division serves whichever side of the step x lies on.
+        const bool after = x < dt;
+        const float y = (after ? x : x - 1.0f) / dt;
+        const float afterStep = 2.0f * y - y * y - 1.0f;
+        const float beforeStep = y * y + 2.0f * y + 1.0f;
+        return after ? afterStep : (x > 1.0f - dt ? beforeStep : 0.0f);
+    }
+}
+
+void VoiceFilter::tune (float cutoffPitch, float newK, float sampleRate) noexcept
+{
+    if (cutoffPitch == tunedPitch && newK == k && sampleRate == tunedRate)
+        return;
+
+    tunedPitch = cutoffPitch;
+    tunedRate = sampleRate;
+
+    const float frequency = hzOf (cutoffPitch);
+    const float limit = 0.45f * sampleRate;
+    const float fc = frequency < 10.0f ? 10.0f : (frequency < limit ? frequency : limit);
+    g = std::tan (juce::MathConstants<float>::pi * fc / sampleRate);
+    k = newK;
+    a1 = 1.0f / (1.0f + g * (g + k));
+    a2 = g * a1;
+    a3 = g * a2;
+}
+
+Voice::TickSettings::TickSettings (const LineState& state) noexcept
+    : sampleRate ((float) state.sampleRate),
+      glideFactor (state.glideTime > 0.0f ? std::exp (-16.0f / (state.glideTime * sampleRate)) : 0.0f),
+      lfoStep (state.lfoRate * 16.0f / sampleRate),
+      vibratoStep (state.vibratoRate * 16.0f / sampleRate),
+      pwmStep (state.pwmRate * 16.0f / sampleRate),
+      subDivisor (std::exp2 ((float) state.subOctave)),
+      lpfK (1.0f / state.lpfQ),
+      hpfK (1.0f / state.hpfQ)
+{
+}
+
+float Voice::nextUniform() noexcept
+{
+    const float u = (float) (std::uint32_t) random.nextInt() / 4294967296.0f;
+    return std::min (u, 1.0f - 0x1p-23f);
+}
+
+void Voice::start (int newNote, float newVelocity, const LineState& state, float glideFrom, bool legato)
+{
+    note = newNote;
+    velocity = newVelocity;
+    targetPitch = pitchOfNote (newNote);
+    pitch = (state.glideTime > 0.0f && glideFrom > -50.0f) ? glideFrom : targetPitch;
+    active = true;
+    gate = true;
+    sampleCount = 0;
+
+    if (legato)
+        return;
+
+    if (state.lfoKeySync)
+        lfoPhase = 0.0f;
+
+    detune = (nextUniform() - 0.5f) * 0.004f;
+
+    const float sr = (float) state.sampleRate;
+    setTimes (ampEnv, state.ampEnv, sr);
+    setTimes (lpfEnv, state.lpfEnv, sr);
+    setTimes (hpfEnv, state.hpfEnv, sr);
+
+    lfoEnv.attackIncrement = attackIncrementFor (state.lfoAttack, sr);
+    lfoEnv.decayCoefficient = std::exp (-1.0f / (0.0308f * sr));
+    lfoEnv.releaseCoefficient = coefficientFor (state.lfoRelease, 0.01f, sr);
+    lfoEnv.sustain = 1.0f;
+
+    delayRemaining = state.startDelay;
+    delayPending = state.startDelay > 0;
+
+    if (state.startDelay <= 0)
+        for (auto* env : { &ampEnv, &lpfEnv, &hpfEnv, &lfoEnv })
+            env->stage = EnvStage::Attack;
+}
+
+void Voice::release() noexcept
+{
+    gate = false;
+    delayPending = false;
+
+    for (auto* env : { &ampEnv, &lpfEnv, &hpfEnv, &lfoEnv })
+        env->release();
+}
+
+void Voice::silence() noexcept
+{
+    active = false;
+    ampEnv.stage = EnvStage::Idle;
+    ampEnv.value = 0.0f;
+}
+
+void Voice::controlTick (const LineState& state, const TickSettings& settings, VoiceChunk::Segment& segment)
+{
+    // Glide
+    if (state.glideTime > 0.0f)
+        pitch = targetPitch + (pitch - targetPitch) * settings.glideFactor;
+    else
+        pitch = targetPitch;
+
+    // LFO
+    const bool wrapped = advanceTickPhase (lfoPhase, settings.lfoStep);
+
+    if (state.sampleHold)
+    {
+        if (wrapped || sampleCount == 0)
+            sampleHoldValue = (nextUniform() * state.shSpan + state.shLow) / 10.0f;
+
+        lfoValue = sampleHoldValue;
+    }
+    else
+    {
+        const float phi = lfoPhase;
+
+        switch (state.lfoWave)
+        {
+            case 0:  lfoValue = sineOfTickPhase (phi); break;
+            case 1:  lfoValue = 2.0f * phi - 1.0f; break;
+            case 2:  lfoValue = 1.0f - 2.0f * phi; break;
+            case 3:  lfoValue = 1.0f - 4.0f * std::abs (phi - 0.5f); break;
+            case 4:  lfoValue = phi < 0.5f ? 1.0f : -1.0f; break;
+            case 5:  lfoValue = 2.0f * nextUniform() - 1.0f; break;
+            default:
+                pinkState = 0.9f * pinkState + 0.3f * (2.0f * nextUniform() - 1.0f);
+                lfoValue = juce::jlimit (-1.0f, 1.0f, 2.0f * pinkState);
+                break;
+        }
+    }
+
+    const float factor = state.lfoRoute == 2 ? state.modWheel
+                       : state.lfoRoute == 1 ? lfoEnv.value
+                                             : 1.0f;
+    const float m = factor * (lfoValue * state.lfoAmount);
+
+    // Vibrato and pitch
+    advanceTickPhase (vibratoPhase, settings.vibratoStep);
+    const float vib = state.vibratoDepth * sineOfTickPhase (vibratoPhase);
+
+    const float base = state.glissando ? std::round ((pitch - 5.0f) * 12.0f) / 12.0f + 5.0f : pitch;
+    const float p = base + (vib + state.pitchOffset);
+
+    const int destination = state.lfoDestination;
+    segment.pulsePitch = (destination == 0 || destination == 2) ? p + m : p;
+    segment.wavePitch = (destination == 1 || destination == 2) ? p + m : p;
+
+    // Pulse width
+    advanceTickPhase (pwmPhase, settings.pwmStep);
+    float width = state.pulseWidth + state.pwmDepth * sineOfTickPhase (pwmPhase);
+    if (destination == 6)
+        width += 0.4f * m;
+    pulseWidth = juce::jlimit (0.04f, 0.96f, width);
+
+    // Filter cutoffs
+    float lowCutoff = state.lpfCutoff + lpfEnv.value * state.lpfEnvAmount + (pitch - 5.0f) * state.lpfKeyTrack
+                    + velocity * state.lpfVelocity + state.aftertouch * state.lpfAftertouch;
+    float highCutoff = state.hpfCutoff + hpfEnv.value * state.hpfEnvAmount + velocity * state.hpfVelocity
+                     + state.aftertouch * state.hpfAftertouch;
+
+    if (destination == 3 || destination == 5)
+        lowCutoff += 5.0f * m;
+    if (destination == 4 || destination == 5)
+        highCutoff += 5.0f * m;
+
+    segment.lowCutoff = lowCutoff;
+    segment.highCutoff = highCutoff;
+
+    // Start delay
+    if (delayPending)
+    {
+        const int before = delayRemaining;
+        delayRemaining -= 16;
+
+        if (before <= 16)
+        {
+            delayPending = false;
+
+            for (auto* env : { &ampEnv, &lpfEnv, &hpfEnv, &lfoEnv })
+                env->stage = EnvStage::Attack;
+        }
+    }
+}
+
+int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings)
+{
+    chunk.length = 0;
+
+    if (! active || numSamples < 1)
+        return 0;
+
+    numSamples = std::min (numSamples, VoiceChunk::maxLength);
+
+    // Ticks, envelopes and the white-noise draws, run by run in the voice's own order, so that
+    // the random draws come in the same sequence as sample-by-sample rendering would make them.
+    const bool drawsNoise = state.waveIndex == 0;
+    int done = 0;
+    chunk.numSegments = 0;
+
+    while (done < numSamples)
+    {
+        auto& seg = chunk.segments[chunk.numSegments++];
+        seg.ticked = (sampleCount & 15u) == 0;
+
+        if (seg.ticked)
+        {
+            controlTick (state, settings, seg);
+        }
+        else
+        {
+            // A run going on from the last chunk: what its tick worked out is in the voice.
+            copyTuning (*this, seg);
+        }
+
+        const int run = std::min (numSamples - done, 16 - (int) (sampleCount & 15u));
+
+        // The voice can only end when no start delay is pending (only a tick changes that).
+        const bool mayEnd = ! delayPending;
+        const int n = stepEnvelopes (ampEnv, lpfEnv, hpfEnv, lfoEnv, chunk.amp + done, run, mayEnd);
+
+        if (drawsNoise)
+            for (int i = 0; i < n; ++i)
+                chunk.noise[done + i] = 0.7f * (2.0f * nextUniform() - 1.0f);
+
+        seg.start = done;
+        seg.length = n;
+        seg.pulseWidth = pulseWidth;
+        sampleCount += (std::uint32_t) n;
+        done += n;
+
+        if (mayEnd && ampEnv.stage == EnvStage::Idle)
+        {
+            active = false;
+            break;
+        }
+    }
+
+    chunk.length = done;
+    return done;
+}
+
+void Voice::tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSettings& settings) noexcept
+{
+    // The part of each tick that no later tick depends on: oscillator increments, wave-table
+    // level and filter coefficients. Worked out here for all ticks of the chunk, the long
+    // chains of exp2, tan and divisions of different ticks can run side by side.
+    const auto& bank = WaveBank::get();
+    const float sr = settings.sampleRate;
+    const float* waveform = bank.level (juce::jlimit (0, WaveBank::numWaves - 1, state.waveIndex), 0);
+
+    for (int s = 0; s < chunk.numSegments; ++s)
+    {
+        auto& seg = chunk.segments[s];
+
+        if (! seg.ticked)
+            continue;
+
+        const float fw = hzOf (seg.wavePitch);
+        const float fp = seg.pulsePitch == seg.wavePitch ? fw : hzOf (seg.pulsePitch);
+        const float fd = fw * (1.0f + detune);
+        pulseIncrement = limitIncrement (fp / sr);
+        waveIncrement = limitIncrement (fd / sr);
+        sineIncrement = limitIncrement (fw / settings.subDivisor / sr);
+
+        // Richest wave-table level whose harmonics stay below Nyquist with 5 % margin
+        const float harmonics = 0.5f * sr / std::max (1.0f, 1.05f * fd);
+        int level = 9;
+
+        for (int l = 0; l < 9; ++l)
+        {
+            if (levelHarmonics[l] <= harmonics)
+            {
+                level = l;
+                break;
+            }
+        }
+
+        mipTable = waveform + level * WaveBank::levelLength;
+
+        lpf.tune (seg.lowCutoff, settings.lpfK, sr);
+        hpf.tune (seg.highCutoff, settings.hpfK, sr);
+
+        copyTuning (*this, seg);
+    }
+}
+
+void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
+{
+    // 1. The three phases and the table read (or noise), one sample after another;
+    // 2. the band-limited pulse and the filter input, vectorised.
+    float pulsePhases[VoiceChunk::maxLength];
+    float increments[VoiceChunk::maxLength];
+    float widths[VoiceChunk::maxLength];
+    float waves[VoiceChunk::maxLength];
+    const bool noise = state.waveIndex == 0;
+
+    {
+        float t = pulsePhase;
+        float sp = sinePhase;
+        float wp = wavePhase;
+
+        for (int s = 0; s < chunk.numSegments; ++s)
+        {
+            const auto& seg = chunk.segments[s];
+            const float* table = seg.mipTable;
+
+            for (int i = seg.start; i < seg.start + seg.length; ++i)
+            {
+                pulsePhases[i] = t;
+                increments[i] = seg.pulseIncrement;
+                widths[i] = seg.pulseWidth;
+                chunk.sinePhases[i] = sp;
+
+                // Wave table (linear interpolation, guard sample at 2048) or white noise
+                if (noise)
+                {
+                    waves[i] = chunk.noise[i];
+                }
+                else
+                {
+                    const float q = wp * 2048.0f;
+                    const int index = (int) q;
+                    waves[i] = table[index] + (q - (float) index) * (table[index + 1] - table[index]);
+                }
+
+                t = wrapPhase (t + seg.pulseIncrement);
+                sp = wrapPhase (sp + seg.sineIncrement);
+                wp = wrapPhase (wp + seg.waveIncrement);
+            }
+        }
+
+        pulsePhase = t;
+        sinePhase = sp;
+        wavePhase = wp;
+    }
+
+    // Pulse with polynomial band-limited steps at both edges, mean removed
+    const float pulseLevel = state.pulseLevel;
+    const float waveLevel = state.waveLevel;
+
+    for (int i = 0; i < chunk.length; ++i)
+    {
+        const float t = pulsePhases[i];
+        const float dt = increments[i];
+        const float w = widths[i];
+        const float shifted = t + 1.0f - w;
+        const float t2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
+        const float naive = t < w ? 1.0f : -1.0f;
+        const float pulse = naive + blep (t, dt) - blep (t2, dt) - (2.0f * w - 1.0f);
+        chunk.input[i] = pulse * pulseLevel + waves[i] * waveLevel;
+    }
+}
+
+namespace
+{
+    /** The TPT state-variable filter step on four lanes at once. */
+    struct FilterLanes
+    {
+        Float4 ic1, ic2, low, band, high;
+
+        void process (Float4 x, Float4 a1, Float4 a2, Float4 a3, Float4 k) noexcept
+        {
+            const Float4 e = x - ic2;
+            band = a1 * ic1 + a2 * e;
+            low = ic2 + a2 * ic1 + a3 * e;
+            ic1 = 2.0f * band - ic1;
+            ic2 = 2.0f * low - ic2;
+            high = x - k * band - low;
+        }
+    };
+
+    Float4 join (Float4 a, Float4 b) noexcept { return Float4 { a[0], a[1], b[0], b[1] }; }
+
+    void load (FilterLanes& lanes, const VoiceFilter& lo, const VoiceFilter& hi, int lane) noexcept
+    {
+        lanes.ic1[lane] = lo.ic1eq;   lanes.ic1[lane + 1] = hi.ic1eq;
+        lanes.ic2[lane] = lo.ic2eq;   lanes.ic2[lane + 1] = hi.ic2eq;
+        lanes.low[lane] = lo.low;     lanes.low[lane + 1] = hi.low;
+        lanes.band[lane] = lo.band;   lanes.band[lane + 1] = hi.band;
+        lanes.high[lane] = lo.high;   lanes.high[lane + 1] = hi.high;
+    }
+
+    void store (const FilterLanes& lanes, VoiceFilter& lo, VoiceFilter& hi, int lane) noexcept
+    {
+        lo.ic1eq = lanes.ic1[lane];   hi.ic1eq = lanes.ic1[lane + 1];
+        lo.ic2eq = lanes.ic2[lane];   hi.ic2eq = lanes.ic2[lane + 1];
+        lo.low = lanes.low[lane];     hi.low = lanes.low[lane + 1];
+        lo.band = lanes.band[lane];   hi.band = lanes.band[lane + 1];
+        lo.high = lanes.high[lane];   hi.high = lanes.high[lane + 1];
+    }
+}
+
+void Voice::filterChunk (VoiceChunk& chunk) noexcept
+{
+    // Both filters side by side in lanes 0 and 1 of one vector.
+    FilterLanes lanes {};
+    load (lanes, lpf, hpf, 0);
+
+    for (int s = 0; s < chunk.numSegments; ++s)
+    {
+        const auto& seg = chunk.segments[s];
+
+        for (int i = seg.start; i < seg.start + seg.length; ++i)
+        {
+            const float x = chunk.input[i];
+            lanes.process (Float4 { x, x, x, x }, seg.a1, seg.a2, seg.a3, seg.k);
+            chunk.lows[i] = lanes.low[0];
+            chunk.highs[i] = lanes.high[1];
+        }
+    }
+
+    store (lanes, lpf, hpf, 0);
+}
+
+template <size_t pairs>
+void Voice::filterGroup (Voice* const* group, VoiceChunk* const* chunks) noexcept
+{
+    // The filters of two voices share the four lanes of one vector; with four voices two such
+    // vectors run side by side. The chain of each sample then serves several voices. Their
+    // runs end at different samples, so the coefficients are joined anew wherever one ends.
+    constexpr size_t count = 2 * pairs;
+    FilterLanes lanes[pairs] {};
+    int segment[count] {};
+
+    for (size_t v = 0; v < count; ++v)
+        load (lanes[v / 2], group[v]->lpf, group[v]->hpf, v % 2 == 0 ? 0 : 2);
+
+    const int length = chunks[0]->length;
+    int i = 0;
+
+    while (i < length)
+    {
+        int end = length;
+
+        for (size_t v = 0; v < count; ++v)
+        {
+            const auto& seg = chunks[v]->segments[segment[v]];
+            end = std::min (end, seg.start + seg.length);
+        }
+
+        Float4 a1[pairs], a2[pairs], a3[pairs], k[pairs];
+
+        for (size_t p = 0; p < pairs; ++p)
+        {
+            const auto& sa = chunks[2 * p]->segments[segment[2 * p]];
+            const auto& sb = chunks[2 * p + 1]->segments[segment[2 * p + 1]];
+            a1[p] = join (sa.a1, sb.a1);
+            a2[p] = join (sa.a2, sb.a2);
+            a3[p] = join (sa.a3, sb.a3);
+            k[p] = join (sa.k, sb.k);
+        }
+
+        for (; i < end; ++i)
+        {
+            for (size_t p = 0; p < pairs; ++p)
+            {
+                auto& ca = *chunks[2 * p];
+                auto& cb = *chunks[2 * p + 1];
+                const float xa = ca.input[i];
+                const float xb = cb.input[i];
+                lanes[p].process (Float4 { xa, xa, xb, xb }, a1[p], a2[p], a3[p], k[p]);
+                ca.lows[i] = lanes[p].low[0];
+                ca.highs[i] = lanes[p].high[1];
+                cb.lows[i] = lanes[p].low[2];
+                cb.highs[i] = lanes[p].high[3];
+            }
+        }
+
+        for (size_t v = 0; v < count; ++v)
+        {
+            const auto& seg = chunks[v]->segments[segment[v]];
+            segment[v] += seg.start + seg.length == end ? 1 : 0;
+        }
+    }
+
+    for (size_t v = 0; v < count; ++v)
+        store (lanes[v / 2], group[v]->lpf, group[v]->hpf, v % 2 == 0 ? 0 : 2);
+}
+
+void Voice::filterChunks (Voice* const* group, VoiceChunk* const* chunks, int count) noexcept
+{
+    if (count == 4)
+        filterGroup<2> (group, chunks);
+    else if (count == 2)
+        filterGroup<1> (group, chunks);
+    else
+        for (int v = 0; v < count; ++v)
+            group[v]->filterChunk (*chunks[v]);
+}
+
+void Voice::endChunk (const VoiceChunk& chunk, float* out, const LineState& state) const noexcept
+{
+    const float velGain = 0.55f + 0.45f * velocity;
+    const float gain = 0.22f * velGain * state.ampLevel;
+    const float highMix = state.filterMix;
+    const float lowMix = 1.0f - highMix;
+    const float filterLevel = state.filterLevel;
+    const float sineLevel = state.sineLevel;
+
+    for (int i = 0; i < chunk.length; ++i)
+        out[i] += gain * chunk.amp[i] * ((chunk.lows[i] * lowMix + chunk.highs[i] * highMix) * filterLevel
+                                         + sineOfCycle (chunk.sinePhases[i]) * sineLevel);
+}
+
+void Voice::render (float* buffer, int start, int numSamples, const LineState& state)
+{
+    if (active && numSamples >= 1)
+        render (buffer, start, numSamples, state, TickSettings (state));
+}
+
+void Voice::render (float* buffer, int start, int numSamples, const LineState& state, const TickSettings& settings)
+{
+    VoiceChunk chunk;
+    int done = 0;
+
+    while (done < numSamples && active)
+    {
+        const int length = controlChunk (chunk, numSamples - done, state, settings);
+        tuneChunk (chunk, state, settings);
+        oscillateChunk (chunk, state);
+        filterChunk (chunk);
+        endChunk (chunk, buffer + start + done, state);
+        done += length;
+    }
+}
+
+} // namespace Orv

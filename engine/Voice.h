@@ -1,0 +1,257 @@
+#pragma once
+
+#include "engine/LineState.h"
+#include "engine/VoiceChunk.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace Orv
+{
+
+/*  Design note: how a voice renders.
+
+    Work is split between a control tick, run every 16 samples of the voice's own life
+    (glide, LFO, vibrato, pitch, oscillator increments, wave-table level, pulse width,
+    filter coefficients, start delay) and a per-sample path that only reads what the tick
+    left: a polynomial band-limited pulse, one interpolated wave-table read (or white
+    noise), one sine, two TPT state-variable filters crossfaded, four envelope steps and
+    the output gain. Everything that needs exp2, exp or tan stays at the control rate.
+
+    Rendering goes in chunks of up to 64 samples, each in passes over a VoiceChunk:
+      - control: ticks and envelope steps run by run (a run ends where the next tick is due),
+        capturing what each run's samples read; the white-noise draws are made here too, so
+        the voice's random sequence is the same as sample-by-sample rendering would give;
+      - tuning: the part of every tick that no later tick needs (oscillator increments,
+        table level, filter coefficients: the exp2, tan and divisions), for all ticks of the
+        chunk at once, so that their long chains overlap;
+      - oscillators: the three phases and the table read one sample after another, then the
+        pulse and the filter input as a loop that vectorises;
+      - filters: the low-pass and high-pass filters run side by side in two lanes of a vector
+        (a line runs two or four voices in one or two vectors);
+      - output: the sine and the output sum, vectorised.
+    Every sample is computed with the same operations in the same order as the per-sample
+    description, so the result does not depend on how the caller cuts its buffer; the one
+    departure is the sine (per sample, and of LFO, vibrato and pulse-width modulation at the
+    tick), taken from a polynomial (sineOfCycle) more accurate than the library sine of the
+    rounded argument.
+
+    Phases stay within [0, 1) through a single subtraction per sample. That holds because
+    every phase increment is limited, at the tick, to the largest float below 1: pitches
+    at or above the sample rate (note 127 two octaves up, plus offsets and modulation)
+    sound at that limit instead of running the phase out of its cycle, so a table read
+    always stays inside its level (indexes 0..2048). */
+
+/** Envelope stage; stored as an int, any other number behaves like Idle. */
+enum class EnvStage : int
+{
+    Idle = 0,
+    Attack = 1,
+    Decay = 2,
+    Sustain = 3,
+    Release = 4
+};
+
+/** One attack-decay-sustain-release envelope of a voice (linear attack, exponential
+    decay towards sustain and exponential release). */
+struct VoiceEnvelope
+{
+    EnvStage stage = EnvStage::Idle;
+    float value = 0.0f;
+    float attackIncrement = 1.0f;
+    float decayCoefficient = 0.0f;
+    float releaseCoefficient = 0.0f;
+    float sustain = 1.0f;
+
+    /** Advances the envelope by one sample. */
+    void step() noexcept
+    {
+        switch (stage)
+        {
+            case EnvStage::Attack:
+                value += attackIncrement;
+                if (value >= 1.0f)
+                {
+                    value = 1.0f;
+                    stage = EnvStage::Decay;
+                }
+                break;
+
+            case EnvStage::Decay:
+                value = sustain + (value - sustain) * decayCoefficient;
+                if (std::abs (value - sustain) < 0.0005f)
+                {
+                    value = sustain;
+                    stage = EnvStage::Sustain;
+                }
+                break;
+
+            case EnvStage::Sustain:
+                value = sustain;
+                break;
+
+            case EnvStage::Release:
+                value *= releaseCoefficient;
+                if (value < 0.0002f)
+                {
+                    value = 0.0f;
+                    stage = EnvStage::Idle;
+                }
+                break;
+
+            case EnvStage::Idle:
+            default:
+                break;
+        }
+    }
+
+    /** Moves a running envelope to its release, keeping its value; an idle one stays idle. */
+    void release() noexcept
+    {
+        if (stage != EnvStage::Idle)
+            stage = EnvStage::Release;
+    }
+};
+
+/** The trapezoidal (topology-preserving) state-variable filter of a voice. */
+struct VoiceFilter
+{
+    float g = 0.0f;
+    float k = 1.0f;
+    float a1 = 0.0f;
+    float a2 = 0.0f;
+    float a3 = 0.0f;
+    float ic1eq = 0.0f;
+    float ic2eq = 0.0f;
+    float low = 0.0f;
+    float band = 0.0f;
+    float high = 0.0f;
+
+    /** Sets the coefficients for a cutoff in pitch units (kept within 10 Hz .. 0.45 sr) and
+        k = 1 / Q; the integrator states are kept. Coefficients already worked out for the same
+        cutoff, k and rate are kept as they are. */
+    void tune (float cutoffPitch, float newK, float sampleRate) noexcept;
+
+    /** Filters one sample, leaving all three outputs in low, band and high. */
+    void process (float x) noexcept
+    {
+        const float e = x - ic2eq;
+        const float bp = a1 * ic1eq + a2 * e;
+        const float lp = ic2eq + a2 * ic1eq + a3 * e;
+        ic1eq = 2.0f * bp - ic1eq;
+        ic2eq = 2.0f * lp - ic2eq;
+        low = lp;
+        band = bp;
+        high = x - k * bp - lp;
+    }
+
+    // The cutoff (pitch units) and rate the coefficients were last worked out for.
+    float tunedPitch = std::numeric_limits<float>::quiet_NaN();
+    float tunedRate = 0.0f;
+};
+
+/** One note of a line: pulse, wave-table (or noise) and sine/sub oscillators, low-pass and
+    high-pass filters crossfaded, four envelopes, LFO with sample-and-hold, vibrato and
+    glide. All settings come from the line's snapshot, passed to every call. */
+class Voice
+{
+public:
+    /** Starts or retargets the voice. glideFrom is the pitch to glide from, or a value at or
+        below -50 for none; a legato start keeps envelopes, detune, LFO phase and delay. */
+    void start (int newNote, float newVelocity, const LineState& state, float glideFrom, bool legato);
+
+    /** The snapshot's settings in the form the control tick uses, worked out once per render
+        call; a line works them out once for all its voices. */
+    struct TickSettings
+    {
+        explicit TickSettings (const LineState& state) noexcept;
+
+        float sampleRate;
+        float glideFactor;      // exp(-16 / (glideTime sr)), when glideTime > 0
+        float lfoStep;          // phase steps per tick
+        float vibratoStep;
+        float pwmStep;
+        float subDivisor;       // 2^subOctave
+        float lpfK;             // 1 / Q
+        float hpfK;
+    };
+
+    /** Adds the voice into buffer[start .. start + numSamples - 1]; stops early when the
+        voice ends. Does nothing for an inactive voice. */
+    void render (float* buffer, int start, int numSamples, const LineState& state);
+
+    /** The same, with the tick settings of this snapshot already worked out. */
+    void render (float* buffer, int start, int numSamples, const LineState& state, const TickSettings& settings);
+
+    /** Key released: gate off, pending start delay cancelled, running envelopes release. */
+    void release() noexcept;
+
+    /** Stops the voice at once: inactive, amplifier envelope idle at 0; nothing else changes. */
+    void silence() noexcept;
+
+    /** The voice's float draw: next 32-bit output / 2^32, at most 1 - 2^-23. */
+    float nextUniform() noexcept;
+
+    /** Pitch of a MIDI note in pitch units (octaves, 5.0 = 440 Hz). */
+    static float pitchOfNote (int note) noexcept { return (float) (note - 69) / 12.0f + 5.0f; }
+
+    bool active = false;
+    bool gate = false;
+    int note = -1;
+    std::uint32_t age = 0;
+    float pitch = 5.0f;
+    float targetPitch = 5.0f;
+    float velocity = 1.0f;
+    float pulsePhase = 0.0f;
+    float pwmPhase = 0.0f;
+    float wavePhase = 0.0f;
+    float sinePhase = 0.0f;
+    float lfoPhase = 0.0f;
+    float vibratoPhase = 0.0f;
+    float lfoValue = 0.0f;
+    float sampleHoldValue = 0.0f;
+    float pinkState = 0.0f;
+    float pulseIncrement = 0.0f;
+    float waveIncrement = 0.0f;
+    float sineIncrement = 0.0f;
+    float pulseWidth = 0.5f;
+    float detune = 0.0f;
+    const float* mipTable = nullptr;
+    std::uint32_t sampleCount = 0;
+    int delayRemaining = 0;
+    bool delayPending = false;
+    VoiceEnvelope ampEnv;
+    VoiceEnvelope lpfEnv;
+    VoiceEnvelope hpfEnv;
+    VoiceEnvelope lfoEnv;
+    VoiceFilter lpf;
+    VoiceFilter hpf;
+    juce::Random random;
+
+    /** Largest phase increment a tick sets: the largest float below 1. */
+    static constexpr float maxIncrement = 0x1.fffffep-1f;
+
+    /** Rendering in passes, as render() does it and a line does it for all its voices:
+        controlChunk runs ticks and envelopes for up to VoiceChunk::maxLength samples (fewer
+        when the voice ends) and returns that count (0 for an inactive voice); tuneChunk works
+        out the increments, table levels and filter coefficients of its ticks; oscillateChunk
+        runs the oscillators; filterChunk, or filterChunks for a group of voices with equal
+        counts (two or four of them run side by side), runs the filters; endChunk adds the output into out[0 ..]. */
+    int controlChunk (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings);
+    void tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSettings& settings) noexcept;
+    void oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept;
+    void filterChunk (VoiceChunk& chunk) noexcept;
+    static void filterChunks (Voice* const* group, VoiceChunk* const* chunks, int count) noexcept;
+    void endChunk (const VoiceChunk& chunk, float* out, const LineState& state) const noexcept;
+
+private:
+    template <size_t pairs>
+    static void filterGroup (Voice* const* group, VoiceChunk* const* chunks) noexcept;
+
+    void controlTick (const LineState& state, const TickSettings& settings, VoiceChunk::Segment& segment);
+};
+
+} // namespace Orv

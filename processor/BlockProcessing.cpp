@@ -1,0 +1,224 @@
+// Block processing. Each block: flush denormals, read tempo and transport, release every
+// voice after a program change, build both line snapshots, then render in chunks of at most
+// 32 samples. Before each chunk the MIDI events that fall in it are applied (at the chunk
+// start), each line's arpeggiator is driven and its events played, and each line renders
+// into its own scratch channel. The echoes and the shared output stage follow.
+
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+    constexpr int chunkSize = 32;
+
+    float plain (const std::atomic<float>* raw) noexcept { return raw->load (std::memory_order_relaxed); }
+
+    int byte (const juce::uint8* data, int numBytes, int index) noexcept
+    {
+        return index < numBytes ? (int) data[index] : 0;
+    }
+}
+
+int OrvProcessor::choiceIndex (int catalogueIndex) const noexcept
+{
+    return catalogueIndex < 0 ? 0 : Orv::roundChoice ((double) plain (rawParams[(size_t) catalogueIndex]));
+}
+
+float OrvProcessor::plainValue (int catalogueIndex) const noexcept
+{
+    return catalogueIndex < 0 ? 0.0f : plain (rawParams[(size_t) catalogueIndex]);
+}
+
+bool OrvProcessor::isMono (int line) const noexcept
+{
+    const int index = Orv::lineIds (line)[Orv::LineSlot::monoMode];
+    return Orv::choiceNumber (index, choiceIndex (index)) > 0.5f;
+}
+
+Orv::Arpeggiator::Settings OrvProcessor::arpeggiatorSettings (int line, bool hostPlaying) const noexcept
+{
+    using namespace Orv::LineSlot;
+    const auto& ids = Orv::lineIds (line);
+
+    Orv::Arpeggiator::Settings s;
+    s.mode = choiceIndex (ids[arpMode]);
+
+    const float octaveNumber = Orv::choiceNumber (ids[arpOctRange], choiceIndex (ids[arpOctRange]));
+    s.octaves = Orv::roundChoice ((double) (octaveNumber / 12.0f)) + 1;
+
+    const float divide = Orv::choiceNumber (ids[arpClockDivide], choiceIndex (ids[arpClockDivide]));
+    s.stepBeats = divide > 0.0f ? 1.0 / (double) divide : (double) std::abs (divide);
+
+    s.hold = choiceIndex (ids[arpHold]) == 1;
+    s.hostPlaying = hostPlaying;
+    s.constantVelocity = choiceIndex (ids[arpVelocityMode]) == 1;
+    s.stepGate = choiceIndex (ids[arpGate]) == 1;
+    for (int i = 0; i < 8; ++i)
+        s.steps[(size_t) i] = plainValue (ids[(size_t) (arpGateStep1 + i)]) > 5.0f;
+    return s;
+}
+
+void OrvProcessor::keyNoteOn (int note, float velocity)
+{
+    const auto& shared = Orv::sharedIds();
+    const bool split = choiceIndex (shared[Orv::SharedSlot::keySplitOnOff]) == 1;
+    const int splitPoint = Orv::roundChoice ((double) (plainValue (shared[Orv::SharedSlot::keySplit]) / 10.0f * 127.0f));
+
+    for (int line = 0; line < 2; ++line)
+    {
+        const bool receives = ! split || (line == 0 ? note >= splitPoint : note < splitPoint);
+        if (! receives)
+            continue;
+
+        const auto& ids = Orv::lineIds (line);
+        const int router = choiceIndex (ids[Orv::LineSlot::arpKeysSelector]);
+        const bool arpOn = choiceIndex (ids[Orv::LineSlot::arpMode]) != 0;
+
+        const bool toArpeggiator = arpOn && (router == 1 || router == 2);
+        const bool toLine = ! arpOn || router == 0 || router == 2;
+
+        if (toArpeggiator)
+            lines[(size_t) line].arpeggiator.noteOn (note, velocity);
+        if (toLine)
+            lines[(size_t) line].noteOn (note, velocity, lineStates[(size_t) line], isMono (line));
+    }
+
+    // Every key restarts the ring modulator's envelope, whatever the routing did.
+    ringModulator.envStage = 1;
+    ringModulator.velocity = velocity;
+}
+
+void OrvProcessor::applyMidi (const juce::uint8* data, int numBytes)
+{
+    const int status = byte (data, numBytes, 0);
+    const int d1 = byte (data, numBytes, 1);
+    const int d2 = byte (data, numBytes, 2);
+
+    switch (status & 0xf0)
+    {
+        case 0x90:
+            if (d2 > 0)
+            {
+                keyNoteOn (d1, (float) d2 * (1.0f / 127.0f));
+                break;
+            }
+            [[fallthrough]];
+        case 0x80:
+            for (int line = 0; line < 2; ++line)
+            {
+                lines[(size_t) line].arpeggiator.noteOff (d1);
+                lines[(size_t) line].noteOff (d1, lineStates[(size_t) line]);
+            }
+            break;
+
+        case 0xb0:
+            if (d1 == 1)
+                modWheel = (float) d2 / 127.0f;
+            else if (d1 == 120 || d1 == 123)
+                for (auto& line : lines)
+                    line.hardSilence();
+            break;
+
+        case 0xa0: aftertouch = (float) d2 / 127.0f; break;
+        case 0xd0: aftertouch = (float) d1 / 127.0f; break;
+        case 0xe0: pitchBend = (float) (((d2 << 7) | d1) - 8192) * 0.0001220703125f; break;
+        default: break;
+    }
+}
+
+void OrvProcessor::driveArpeggiator (int line, const Orv::Arpeggiator::Settings& settings,
+                                     int numSamples, double sampleRate, double bpm)
+{
+    auto& arp = lines[(size_t) line].arpeggiator;
+
+    if (settings.mode == 0)
+    {
+        if (arp.currentNote >= 0)
+            arpEvents.push_back ({ 0, arp.currentNote, 0.0f, false });
+        arp.currentNote = -1;
+        arp.gateCountdown = -1.0;
+        arp.pattern.clear();
+        arp.stepCountdown = 0.0;
+        arp.stepIndex = 0;
+        return;
+    }
+
+    arp.advance (numSamples, sampleRate, bpm, settings, arpEvents);
+}
+
+void OrvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+
+    if (n > lineBuffer.getNumSamples())
+    {
+        lineBuffer.setSize (2, n, false, false, true);
+        fxBuffer.setSize (4, n, false, false, true);
+    }
+
+    double bpm = 120.0;
+    bool playing = false;
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            if (const auto hostBpm = position->getBpm())
+                bpm = *hostBpm;
+            playing = position->getIsPlaying();
+        }
+    }
+
+    if (programChanged.exchange (false))
+        for (auto& line : lines)
+            line.releaseAll();
+
+    buildState (0, lineStates[0], bpm);
+    buildState (1, lineStates[1], bpm);
+
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::clear (lineBuffer.getWritePointer (ch), n);
+
+    const Orv::Arpeggiator::Settings settings[2] = { arpeggiatorSettings (0, playing), arpeggiatorSettings (1, playing) };
+    const double sampleRate = getSampleRate();
+
+    auto event = midi.cbegin();
+    const auto end = midi.cend();
+
+    for (int start = 0; start < n; start += chunkSize)
+    {
+        const int length = juce::jmin (chunkSize, n - start);
+
+        for (; event != end; ++event)
+        {
+            const auto meta = *event;
+            if (meta.samplePosition >= start + length)
+                break;
+            applyMidi (meta.data, meta.numBytes);
+        }
+
+        for (int line = 0; line < 2; ++line)
+        {
+            auto& target = lines[(size_t) line];
+            const auto& state = lineStates[(size_t) line];
+
+            arpEvents.clear();
+            driveArpeggiator (line, settings[line], length, sampleRate, bpm);
+
+            const bool mono = isMono (line);
+            for (const auto& e : arpEvents)
+            {
+                if (e.on)
+                    target.noteOn (e.note, e.velocity, state, mono);
+                else
+                    target.noteOff (e.note, state);
+            }
+
+            target.render (lineBuffer.getWritePointer (line), start, length, state);
+        }
+    }
+
+    midi.clear();
+
+    const auto beatLength = (float) (60.0 / bpm);
+    renderOutputStage (buffer, n, beatLength);
+}

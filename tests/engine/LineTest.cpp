@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include "engine/Line.h"
+#include "EngineTestHelpers.h"
+
+using Orv::EnvStage;
+using Orv::Line;
+using Orv::LineState;
+using Orv::Voice;
+
+namespace
+{
+    LineState glideState (float glideTime)
+    {
+        auto s = OrvTest::typicalState();
+        s.glideTime = glideTime;
+        return s;
+    }
+
+    int voicePlaying (const Line& line, int note)
+    {
+        for (int i = 0; i < Line::numVoices; ++i)
+            if (line.voices[(size_t) i].active && line.voices[(size_t) i].note == note)
+                return i;
+        return -1;
+    }
+
+    void render (Line& line, const LineState& s, int numSamples)
+    {
+        std::vector<float> buffer ((size_t) numSamples, 0.0f);
+        line.render (buffer.data(), 0, numSamples, s);
+    }
+}
+
+TEST (LinePoly, FreeVoicesFirstThenStealing)
+{
+    const auto s = OrvTest::typicalState();
+    Line line;
+
+    for (int i = 0; i < 8; ++i)
+        line.noteOn (60 + i, 1.0f, s, false);
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ (voicePlaying (line, 60 + i), i);
+        EXPECT_EQ (line.voices[(size_t) i].age, (std::uint32_t) i + 1);
+    }
+
+    // All held: the oldest, voice 0, goes first.
+    line.noteOn (80, 1.0f, s, false);
+    EXPECT_EQ (voicePlaying (line, 80), 0);
+    EXPECT_EQ (line.ageCounter, 9u);
+
+    // A released voice still sounding goes before any older held voice.
+    line.noteOff (65, s);
+    ASSERT_TRUE (line.voices[5].active);
+    line.noteOn (81, 1.0f, s, false);
+    EXPECT_EQ (voicePlaying (line, 81), 5);
+
+    // Two released voices of the same age: the lower number.
+    line.voices[3].release();
+    line.voices[6].release();
+    line.voices[3].age = line.voices[6].age = 2;
+    line.noteOn (82, 1.0f, s, false);
+    EXPECT_EQ (voicePlaying (line, 82), 3);
+}
+
+TEST (LinePoly, StolenVoiceRestartsFromItsEnvelopeAndNoteStruckTwiceEndsBoth)
+{
+    const auto s = OrvTest::typicalState();
+    Line line;
+    for (int i = 0; i < 8; ++i)
+        line.noteOn (60, 1.0f, s, false);
+    render (line, s, 3000);
+
+    const float level = line.voices[0].ampEnv.value;
+    ASSERT_GT (level, 0.1f);
+    line.noteOn (61, 1.0f, s, false);
+    EXPECT_EQ (line.voices[0].ampEnv.value, level);
+    EXPECT_EQ (line.voices[0].ampEnv.stage, EnvStage::Attack);
+
+    line.noteOff (60, s);
+    for (int i = 1; i < 8; ++i)
+        EXPECT_FALSE (line.voices[(size_t) i].gate) << i;
+    EXPECT_TRUE (line.voices[0].gate);
+}
+
+TEST (LinePoly, GlideComesFromThePreviousNoteOnly)
+{
+    const auto s = glideState (0.2f);
+    Line line;
+    line.noteOn (60, 1.0f, s, false);
+    EXPECT_EQ (line.voices[0].pitch, Voice::pitchOfNote (60));     // nothing to glide from
+    line.noteOn (72, 1.0f, s, false);
+    EXPECT_EQ (line.voices[1].pitch, Voice::pitchOfNote (60));     // glides, even in poly mode
+    EXPECT_EQ (line.lastPitch, Voice::pitchOfNote (72));
+
+    line.prepare();
+    line.noteOn (64, 1.0f, s, false);
+    EXPECT_EQ (line.voices[0].pitch, Voice::pitchOfNote (64));
+}
+
+TEST (LineMono, FallBackToTheStackedNoteWithoutANewAttack)
+{
+    const auto s = glideState (0.1f);
+    Line line;
+    line.noteOn (60, 0.5f, s, true);
+    render (line, s, 2000);
+    line.noteOn (64, 0.9f, s, true);
+    EXPECT_EQ (line.voices[0].note, 64);
+    EXPECT_EQ (line.voices[0].pitch, Voice::pitchOfNote (60));    // legato glide from the sounding pitch
+    render (line, s, 500);
+
+    const auto stage = line.voices[0].ampEnv.stage;
+    const float detune = line.voices[0].detune;
+    const float pitch = line.voices[0].pitch;
+    line.noteOff (64, s);
+
+    const auto& v = line.voices[0];
+    EXPECT_EQ (v.note, 60);
+    EXPECT_EQ (v.velocity, 0.9f);          // the velocity of the latest mono note-on
+    EXPECT_EQ (v.targetPitch, Voice::pitchOfNote (60));
+    EXPECT_EQ (v.pitch, pitch);            // glides back
+    EXPECT_EQ (v.ampEnv.stage, stage);
+    EXPECT_EQ (v.detune, detune);
+    EXPECT_TRUE (v.gate);
+    EXPECT_EQ (v.sampleCount, 0u);
+    EXPECT_EQ (line.noteStack, std::vector<int> { 60 });
+
+    // Without glide the pitch jumps.
+    line.noteOn (67, 1.0f, glideState (0.0f), true);
+    line.noteOff (67, glideState (0.0f));
+    EXPECT_EQ (line.voices[0].pitch, Voice::pitchOfNote (60));
+
+    // The last key releases voice 0.
+    line.noteOff (60, s);
+    EXPECT_FALSE (line.voices[0].gate);
+    EXPECT_EQ (line.voices[0].ampEnv.stage, EnvStage::Release);
+    EXPECT_TRUE (line.noteStack.empty());
+}
+
+TEST (LineMono, StackOrderAndLegato)
+{
+    const auto s = OrvTest::typicalState();
+    Line line;
+    line.noteOn (60, 1.0f, s, true);
+    EXPECT_EQ (line.voices[0].ampEnv.stage, EnvStage::Attack);
+    line.noteOn (64, 1.0f, s, true);
+    line.noteOn (67, 1.0f, s, true);
+    EXPECT_EQ (line.noteStack, (std::vector<int> { 60, 64, 67 }));
+
+    // Releasing a key that is not sounding only takes it off the stack.
+    line.noteOff (60, s);
+    EXPECT_EQ (line.voices[0].note, 67);
+    EXPECT_TRUE (line.voices[0].gate);
+    EXPECT_EQ (line.noteStack, (std::vector<int> { 64, 67 }));
+
+    // A key struck again moves to the end and is legato: the envelopes are not restarted.
+    render (line, s, 3000);
+    const auto stage = line.voices[0].ampEnv.stage;
+    ASSERT_NE (stage, EnvStage::Attack);
+    line.noteOn (64, 1.0f, s, true);
+    EXPECT_EQ (line.noteStack, (std::vector<int> { 67, 64 }));
+    EXPECT_EQ (line.voices[0].ampEnv.stage, stage);
+    EXPECT_EQ (line.ageCounter, 4u);
+    for (int i = 1; i < 8; ++i)
+        EXPECT_FALSE (line.voices[(size_t) i].active);
+}
+
+TEST (LineMono, NoteWhileVoiceZeroReleasesIsNotLegatoButGlides)
+{
+    const auto s = glideState (0.3f);
+    Line line;
+    line.noteOn (60, 1.0f, s, true);
+    render (line, s, 3000);
+    line.noteOff (60, s);
+    render (line, s, 100);
+    ASSERT_TRUE (line.voices[0].active);
+    const float sounding = line.voices[0].pitch;
+    const float level = line.voices[0].ampEnv.value;
+
+    line.noteOn (72, 1.0f, s, true);
+    EXPECT_EQ (line.voices[0].ampEnv.stage, EnvStage::Attack);
+    EXPECT_EQ (line.voices[0].ampEnv.value, level);
+    EXPECT_EQ (line.voices[0].pitch, sounding);
+}
+
+TEST (LineMono, KeysHeldFromMonoStillFallBackAfterSwitchingToPoly)
+{
+    const auto s = OrvTest::typicalState();
+    Line line;
+    line.noteOn (60, 1.0f, s, true);
+    line.noteOn (64, 1.0f, s, true);
+    line.noteOn (70, 1.0f, s, false);      // poly now: a free voice
+    EXPECT_EQ (voicePlaying (line, 70), 1);
+    line.noteOff (64, s);
+    EXPECT_EQ (line.voices[0].note, 60);
+    EXPECT_TRUE (line.voices[0].gate);
+}
+
+TEST (Line, ReleaseAllCancelsStartDelayAndKeepsCounters)
+{
+    auto s = OrvTest::typicalState();
+    s.startDelay = 400;
+    Line line;
+    line.noteOn (60, 1.0f, s, true);
+    line.noteOn (64, 1.0f, s, false);
+    line.arpeggiator.noteOn (60, 1.0f);
+    render (line, s, 100);
+    ASSERT_TRUE (line.voices[0].delayPending);
+
+    line.releaseAll();
+    EXPECT_TRUE (line.noteStack.empty());
+    EXPECT_TRUE (line.arpeggiator.held.empty());
+    EXPECT_EQ (line.arpeggiator.gateCountdown, -1.0);
+    EXPECT_FALSE (line.voices[0].delayPending);
+    EXPECT_FALSE (line.voices[0].gate);
+    EXPECT_EQ (line.lastPitch, Voice::pitchOfNote (64));
+    EXPECT_EQ (line.ageCounter, 2u);
+
+    // Envelopes that never started end at the next rendered sample.
+    std::vector<float> buffer (8, 0.0f);
+    line.render (buffer.data(), 0, 8, s);
+    EXPECT_FALSE (line.voices[0].active);
+    EXPECT_FALSE (line.voices[1].active);
+    EXPECT_EQ (line.voices[0].sampleCount, 101u);
+}
+
+TEST (Line, HardSilenceAndPreparation)
+{
+    const auto s = OrvTest::typicalState();
+    Line line;
+    line.noteOn (60, 1.0f, s, true);
+    line.noteOn (62, 1.0f, s, false);
+    line.arpeggiator.noteOn (60, 1.0f);
+    line.arpeggiator.currentNote = 72;
+    line.arpeggiator.gateCountdown = 100.0;
+    render (line, s, 1000);
+
+    line.hardSilence();
+    for (const auto& v : line.voices)
+    {
+        EXPECT_FALSE (v.active);
+        EXPECT_EQ (v.ampEnv.stage, EnvStage::Idle);
+        EXPECT_EQ (v.ampEnv.value, 0.0f);
+    }
+    EXPECT_TRUE (line.voices[0].gate);                             // left as it was
+    EXPECT_EQ (line.voices[0].lpfEnv.stage, EnvStage::Decay);
+    EXPECT_TRUE (line.noteStack.empty());
+    EXPECT_TRUE (line.arpeggiator.pattern.empty());
+    EXPECT_EQ (line.arpeggiator.gateCountdown, -1.0);
+    EXPECT_EQ (line.arpeggiator.currentNote, 72);
+    EXPECT_EQ (line.lastPitch, Voice::pitchOfNote (62));
+
+    line.prepare();
+    EXPECT_EQ (line.lastPitch, -100.0f);
+    EXPECT_EQ (line.ageCounter, 2u);
+}
+
+TEST (Line, RendersLikeItsVoicesOneAfterAnother)
+{
+    // Voices started at different samples (so their ticks fall at different places), some
+    // ending part-way through a render call, over calls longer and shorter than a chunk.
+    for (int waveIndex : { 1, 0 })
+    {
+        auto s = OrvTest::typicalState();
+        s.waveIndex = waveIndex;
+        s.ampEnv[3] = 0.0f;        // quick release: voices end inside the calls below
+        Line line;
+        std::vector<float> scratch (64, 0.0f);
+
+        for (int i = 0; i < 8; ++i)
+        {
+            line.voices[(size_t) i].random.setSeed (i + 11);
+            line.noteOn (48 + 5 * i, 0.3f + 0.1f * (float) i, s, false);
+            line.render (scratch.data(), 0, 3 + 5 * i, s);
+        }
+        for (int i : { 1, 4, 6 })
+            line.voices[(size_t) i].release();
+
+        auto copies = line.voices;
+        for (int call : { 300, 7, 64, 65, 5000 })
+        {
+            std::vector<float> buffer ((size_t) call + 10, 0.0f), expected ((size_t) call + 10, 0.0f);
+            line.render (buffer.data(), 10, call, s);
+            for (auto& v : copies)
+                v.render (expected.data(), 10, call, s);
+            ASSERT_EQ (buffer, expected) << waveIndex << " call " << call;
+        }
+
+        EXPECT_FALSE (line.voices[1].active);
+        EXPECT_TRUE (line.voices[2].active);
+        for (size_t i = 0; i < 8; ++i)
+        {
+            EXPECT_EQ (line.voices[i].active, copies[i].active);
+            EXPECT_EQ (line.voices[i].lpf.ic1eq, copies[i].lpf.ic1eq);
+            EXPECT_EQ (line.voices[i].hpf.high, copies[i].hpf.high);
+            EXPECT_EQ (line.voices[i].sampleCount, copies[i].sampleCount);
+        }
+    }
+}
+
+TEST (Line, RendersEveryVoiceIntoOneBuffer)
+{
+    const auto s = OrvTest::typicalState();
+    Line line;
+    for (int i = 0; i < 3; ++i)
+    {
+        line.voices[(size_t) i].random.setSeed (i + 1);
+        line.noteOn (60 + 4 * i, 1.0f, s, false);
+    }
+    auto copies = line.voices;
+
+    std::vector<float> buffer (300, 0.0f), expected (300, 0.0f);
+    line.render (buffer.data(), 100, 200, s);
+    for (auto& v : copies)
+        v.render (expected.data(), 100, 200, s);
+
+    EXPECT_EQ (buffer, expected);
+    EXPECT_EQ (buffer[99], 0.0f);
+}
