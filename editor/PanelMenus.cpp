@@ -18,6 +18,12 @@ namespace
             menu.addColumnBreak();
     }
 
+    // The framework's own file browser (used where the system has no dialog) needs to be
+    // told that files can be chosen, also when saving.
+    constexpr int saveFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                            | juce::FileBrowserComponent::warnAboutOverwriting;
+    constexpr int openFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+
     juce::File documentsFolder()
     {
         return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
@@ -198,7 +204,7 @@ void OrvPanel::startLoadPatchChooser()
     chooser = std::make_unique<juce::FileChooser> ("Load patch", documentsFolder(), "*.orv2patch", true, false, nullptr);
 
     SafePanel self (this);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+    chooser->launchAsync (openFlags,
                           [self] (const juce::FileChooser& fc)
                           {
                               if (self != nullptr)
@@ -211,7 +217,7 @@ void OrvPanel::startSavePatchChooser()
     chooser = std::make_unique<juce::FileChooser> ("Save patch", proposedPatchFile(), "*.orv2patch", true, false, nullptr);
 
     SafePanel self (this);
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+    chooser->launchAsync (saveFlags,
                           [self] (const juce::FileChooser& fc)
                           {
                               if (self != nullptr)
@@ -225,9 +231,7 @@ void OrvPanel::startBankChooser (const juce::String& title, const juce::File& in
     chooser = std::make_unique<juce::FileChooser> (title, initial, "*.fxb", true, false, nullptr);
 
     SafePanel self (this);
-    const int browserFlags = saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
-                             : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-    chooser->launchAsync (browserFlags, [self, saving] (const juce::FileChooser& fc)
+    chooser->launchAsync (saving ? saveFlags : openFlags, [self, saving] (const juce::FileChooser& fc)
     {
         if (self == nullptr)
             return;
