@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "engine/WaveBank.h"
 
 namespace
@@ -83,7 +84,7 @@ bool OrvProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* OrvProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvEditor (*this);
 }
 
 bool OrvProcessor::hasEditor() const { return true; }
