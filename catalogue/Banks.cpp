@@ -1,4 +1,5 @@
 #include "catalogue/Banks.h"
+#include "catalogue/Numbers.h"
 #include "catalogue/Params.h"
 
 #include "OrvAssets.h"
@@ -71,12 +72,12 @@ Bank fromCsv (const juce::String& bankName, const char* data, int size, const ch
         patch.name = fields[0];
         patch.values.ensureStorageAllocated (numParams);
         for (int k = 1; k <= numParams; ++k)
-            patch.values.add (fields.size() > k ? (float) fields[k].getDoubleValue()
+            patch.values.add (fields.size() > k ? (float) readNumber (fields[k])
                                                 : paramDefs[k - 1].defaultValue);
 
         const int n = bank.patches.size();
         if (trims.size() > n && trims[n].isNotEmpty())
-            patch.trim = (float) trims[n].getDoubleValue();
+            patch.trim = (float) readNumber (trims[n]);
 
         bank.patches.add (std::move (patch));
     }

@@ -1,4 +1,5 @@
 #include "catalogue/Params.h"
+#include "catalogue/Numbers.h"
 
 namespace Orv
 {
@@ -27,7 +28,7 @@ Choice parseChoice (const juce::String& choiceText)
         if (equals > 0)
         {
             choice.labels.add (item.substring (0, equals).trim());
-            choice.values.add ((float) item.substring (equals + 1).getDoubleValue());
+            choice.values.add ((float) readNumber (item.substring (equals + 1)));
         }
         else
         {

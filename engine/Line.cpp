@@ -108,10 +108,64 @@ void Line::releaseAll()
 
 void Line::render (float* buffer, int start, int numSamples, const LineState& state)
 {
+    // Each voice adds the same samples as its own render() would, and the voices are added in
+    // the order 0 to 7 at every sample. The passes are interleaved across voices: the control
+    // passes of all voices first, then the tuning of their ticks, the oscillators, the filters
+    // of up to four voices at a time, and the output sums in voice order.
     const Voice::TickSettings settings (state);
+    float* out = buffer + start;
+    int done = 0;
 
-    for (auto& voice : voices)
-        voice.render (buffer, start, numSamples, state, settings);
+    while (done < numSamples)
+    {
+        const int length = std::min (numSamples - done, VoiceChunk::maxLength);
+
+        for (int v = 0; v < numVoices; ++v)
+            voices[(size_t) v].controlChunk (chunks[(size_t) v], length, state, settings);
+
+        for (int v = 0; v < numVoices; ++v)
+            if (chunks[(size_t) v].length > 0)
+                voices[(size_t) v].tuneChunk (chunks[(size_t) v], state, settings);
+
+        // Voices of equal length go to the filters four (or two) at a time.
+        Voice* group[numVoices];
+        VoiceChunk* groupChunks[numVoices];
+        int grouped = 0;
+
+        for (int v = 0; v < numVoices; ++v)
+        {
+            auto& chunk = chunks[(size_t) v];
+
+            if (chunk.length == 0)
+                continue;
+
+            voices[(size_t) v].oscillateChunk (chunk, state);
+
+            if (chunk.length == length)
+            {
+                group[grouped] = &voices[(size_t) v];
+                groupChunks[grouped] = &chunk;
+                ++grouped;
+            }
+            else
+            {
+                voices[(size_t) v].filterChunk (chunk);
+            }
+        }
+
+        for (int first = 0; first < grouped; )
+        {
+            const int count = grouped - first >= 4 ? 4 : grouped - first >= 2 ? 2 : 1;
+            Voice::filterChunks (group + first, groupChunks + first, count);
+            first += count;
+        }
+
+        for (int v = 0; v < numVoices; ++v)
+            if (chunks[(size_t) v].length > 0)
+                voices[(size_t) v].endChunk (chunks[(size_t) v], out + done, state);
+
+        done += length;
+    }
 }
 
 void Line::hardSilence() noexcept

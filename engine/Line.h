@@ -48,6 +48,8 @@ public:
 
 private:
     int voiceToStart() const noexcept;
+
+    std::array<VoiceChunk, numVoices> chunks;     // render scratch, one per voice
 };
 
 } // namespace Orv

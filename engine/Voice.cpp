@@ -11,7 +11,6 @@ namespace Orv
 
 namespace
 {
-
     /** Frequency in Hz of a pitch-unit value (5.0 = 440 Hz). */
     float hzOf (float pitch) noexcept { return 440.0f * std::exp2 (pitch - 5.0f); }
 
@@ -102,8 +101,61 @@ namespace
         return n;
     }
 
-    /** Four floats in one vector register; the two filters of a voice run in its first lanes. */
-    typedef float Float4 __attribute__ ((vector_size (16)));
+    bool settled (const VoiceEnvelope& env) noexcept
+    {
+        return env.stage == EnvStage::Sustain || env.stage == EnvStage::Idle;
+    }
+
+    /** Steps the four envelopes of a voice over up to n samples, writing the amplifier's value
+        at each; stops after the step that leaves the amplifier idle when the voice may end.
+        Moving envelopes are stepped in one loop, so that their chains overlap. Returns the
+        steps taken. */
+    int stepEnvelopes (VoiceEnvelope& amp, VoiceEnvelope& low, VoiceEnvelope& high, VoiceEnvelope& mod,
+                       float* values, int n, bool mayEnd) noexcept
+    {
+        if (settled (low) && settled (high) && settled (mod))
+        {
+            const int steps = stepAmplifier (amp, values, n, mayEnd);
+            stepEnvelope (low, steps);
+            stepEnvelope (high, steps);
+            stepEnvelope (mod, steps);
+            return steps;
+        }
+
+        VoiceEnvelope a = amp, l = low, h = high, m = mod;
+        int steps = 0;
+
+        while (steps < n)
+        {
+            l.step();
+            h.step();
+            m.step();
+            a.step();
+            values[steps++] = a.value;
+
+            if (mayEnd && a.stage == EnvStage::Idle)
+                break;
+        }
+
+        amp = a;
+        low = l;
+        high = h;
+        mod = m;
+        return steps;
+    }
+
+    /** Copies what the voice's last tick worked out into a run's segment. */
+    void copyTuning (const Voice& voice, VoiceChunk::Segment& seg) noexcept
+    {
+        seg.pulseIncrement = voice.pulseIncrement;
+        seg.waveIncrement = voice.waveIncrement;
+        seg.sineIncrement = voice.sineIncrement;
+        seg.mipTable = voice.mipTable;
+        seg.a1 = Float4 { voice.lpf.a1, voice.hpf.a1, 0.0f, 0.0f };
+        seg.a2 = Float4 { voice.lpf.a2, voice.hpf.a2, 0.0f, 0.0f };
+        seg.a3 = Float4 { voice.lpf.a3, voice.hpf.a3, 0.0f, 0.0f };
+        seg.k = Float4 { voice.lpf.k, voice.hpf.k, 0.0f, 0.0f };
+    }
 
     /** A phase of [0, 2) brought back into [0, 1) by one subtraction. The branch is taken once
         per oscillator cycle; a select instead would lengthen the loop-carried chain. */
@@ -117,12 +169,13 @@ namespace
     /** Polynomial band-limited step correction around a discontinuity at phase 0. */
     inline float blep (float x, float dt) noexcept
     {
-        // Both polynomials are formed and one is selected, so that loops of it vectorise.
-        const float rising = x / dt;
-        const float falling = (x - 1.0f) / dt;
-        const float afterStep = 2.0f * rising - rising * rising - 1.0f;
-        const float beforeStep = falling * falling + 2.0f * falling + 1.0f;
-        return x < dt ? afterStep : (x > 1.0f - dt ? beforeStep : 0.0f);
+        // Both polynomials are formed and one is selected, so that loops of it vectorise; the
+        // one division serves whichever side of the step x lies on.
+        const bool after = x < dt;
+        const float y = (after ? x : x - 1.0f) / dt;
+        const float afterStep = 2.0f * y - y * y - 1.0f;
+        const float beforeStep = y * y + 2.0f * y + 1.0f;
+        return after ? afterStep : (x > 1.0f - dt ? beforeStep : 0.0f);
     }
 }
 
@@ -214,11 +267,8 @@ void Voice::silence() noexcept
     ampEnv.value = 0.0f;
 }
 
-void Voice::controlTick (const LineState& state, const TickSettings& settings)
+void Voice::controlTick (const LineState& state, const TickSettings& settings, VoiceChunk::Segment& segment)
 {
-    const auto& bank = WaveBank::get();
-    const float sr = settings.sampleRate;
-
     // Glide
     if (state.glideTime > 0.0f)
         pitch = targetPitch + (pitch - targetPitch) * settings.glideFactor;
@@ -267,31 +317,8 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings)
     const float p = base + (vib + state.pitchOffset);
 
     const int destination = state.lfoDestination;
-    const float pulsePitch = (destination == 0 || destination == 2) ? p + m : p;
-    const float wavePitch = (destination == 1 || destination == 2) ? p + m : p;
-
-    // Oscillator increments
-    const float fw = hzOf (wavePitch);
-    const float fp = pulsePitch == wavePitch ? fw : hzOf (pulsePitch);
-    const float fd = fw * (1.0f + detune);
-    pulseIncrement = limitIncrement (fp / sr);
-    waveIncrement = limitIncrement (fd / sr);
-    sineIncrement = limitIncrement (fw / settings.subDivisor / sr);
-
-    // Richest wave-table level whose harmonics stay below Nyquist with 5 % margin
-    const float harmonics = 0.5f * sr / std::max (1.0f, 1.05f * fd);
-    int level = 9;
-
-    for (int l = 0; l < 9; ++l)
-    {
-        if (levelHarmonics[l] <= harmonics)
-        {
-            level = l;
-            break;
-        }
-    }
-
-    mipTable = bank.level (juce::jlimit (0, WaveBank::numWaves - 1, state.waveIndex), level);
+    segment.pulsePitch = (destination == 0 || destination == 2) ? p + m : p;
+    segment.wavePitch = (destination == 1 || destination == 2) ? p + m : p;
 
     // Pulse width
     advanceTickPhase (pwmPhase, settings.pwmStep);
@@ -311,8 +338,8 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings)
     if (destination == 4 || destination == 5)
         highCutoff += 5.0f * m;
 
-    lpf.tune (lowCutoff, settings.lpfK, sr);
-    hpf.tune (highCutoff, settings.hpfK, sr);
+    segment.lowCutoff = lowCutoff;
+    segment.highCutoff = highCutoff;
 
     // Start delay
     if (delayPending)
@@ -330,138 +357,324 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings)
     }
 }
 
-template <bool noise>
-bool Voice::renderRun (float* out, int numSamples, const LineState& state, float gain) noexcept
+int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings)
 {
-    // A run (at most 16 samples, no tick inside) is done in passes, so that the passes whose
-    // samples do not depend on each other vectorise:
-    //   1. envelopes (the amplifier's also finds the sample where the voice ends);
-    //   2. pulse and sine phases, one sample after another;
-    //   3. the band-limited pulse, vectorised;
-    //   4. wave phase, table read (or noise), filter input and both filters, which run side by
-    //      side in two lanes of one vector;
-    //   5. the sine and the output sum, vectorised.
-    constexpr int maxRun = 16;
-    float ampValues[maxRun];
-    float pulsePhases[maxRun] {};
-    float sinePhases[maxRun] {};
-    float pulses[maxRun];
-    float lows[maxRun];
-    float highs[maxRun];
+    chunk.length = 0;
 
-    // The voice can only end here when no start delay is pending (only a tick changes that).
-    const int n = stepAmplifier (ampEnv, ampValues, numSamples, ! delayPending);
-    const bool ended = ! delayPending && ampEnv.stage == EnvStage::Idle;
+    if (! active || numSamples < 1)
+        return 0;
 
-    stepEnvelope (lpfEnv, n);
-    stepEnvelope (hpfEnv, n);
-    stepEnvelope (lfoEnv, n);
+    numSamples = std::min (numSamples, VoiceChunk::maxLength);
+
+    // Ticks, envelopes and the white-noise draws, run by run in the voice's own order, so that
+    // the random draws come in the same sequence as sample-by-sample rendering would make them.
+    const bool drawsNoise = state.waveIndex == 0;
+    int done = 0;
+    chunk.numSegments = 0;
+
+    while (done < numSamples)
+    {
+        auto& seg = chunk.segments[chunk.numSegments++];
+        seg.ticked = (sampleCount & 15u) == 0;
+
+        if (seg.ticked)
+        {
+            controlTick (state, settings, seg);
+        }
+        else
+        {
+            // A run going on from the last chunk: what its tick worked out is in the voice.
+            copyTuning (*this, seg);
+        }
+
+        const int run = std::min (numSamples - done, 16 - (int) (sampleCount & 15u));
+
+        // The voice can only end when no start delay is pending (only a tick changes that).
+        const bool mayEnd = ! delayPending;
+        const int n = stepEnvelopes (ampEnv, lpfEnv, hpfEnv, lfoEnv, chunk.amp + done, run, mayEnd);
+
+        if (drawsNoise)
+            for (int i = 0; i < n; ++i)
+                chunk.noise[done + i] = 0.7f * (2.0f * nextUniform() - 1.0f);
+
+        seg.start = done;
+        seg.length = n;
+        seg.pulseWidth = pulseWidth;
+        sampleCount += (std::uint32_t) n;
+        done += n;
+
+        if (mayEnd && ampEnv.stage == EnvStage::Idle)
+        {
+            active = false;
+            break;
+        }
+    }
+
+    chunk.length = done;
+    return done;
+}
+
+void Voice::tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSettings& settings) noexcept
+{
+    // The part of each tick that no later tick depends on: oscillator increments, wave-table
+    // level and filter coefficients. Worked out here for all ticks of the chunk, the long
+    // chains of exp2, tan and divisions of different ticks can run side by side.
+    const auto& bank = WaveBank::get();
+    const float sr = settings.sampleRate;
+    const float* waveform = bank.level (juce::jlimit (0, WaveBank::numWaves - 1, state.waveIndex), 0);
+
+    for (int s = 0; s < chunk.numSegments; ++s)
+    {
+        auto& seg = chunk.segments[s];
+
+        if (! seg.ticked)
+            continue;
+
+        const float fw = hzOf (seg.wavePitch);
+        const float fp = seg.pulsePitch == seg.wavePitch ? fw : hzOf (seg.pulsePitch);
+        const float fd = fw * (1.0f + detune);
+        pulseIncrement = limitIncrement (fp / sr);
+        waveIncrement = limitIncrement (fd / sr);
+        sineIncrement = limitIncrement (fw / settings.subDivisor / sr);
+
+        // Richest wave-table level whose harmonics stay below Nyquist with 5 % margin
+        const float harmonics = 0.5f * sr / std::max (1.0f, 1.05f * fd);
+        int level = 9;
+
+        for (int l = 0; l < 9; ++l)
+        {
+            if (levelHarmonics[l] <= harmonics)
+            {
+                level = l;
+                break;
+            }
+        }
+
+        mipTable = waveform + level * WaveBank::levelLength;
+
+        lpf.tune (seg.lowCutoff, settings.lpfK, sr);
+        hpf.tune (seg.highCutoff, settings.hpfK, sr);
+
+        copyTuning (*this, seg);
+    }
+}
+
+void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
+{
+    // 1. The three phases and the table read (or noise), one sample after another;
+    // 2. the band-limited pulse and the filter input, vectorised.
+    float pulsePhases[VoiceChunk::maxLength];
+    float increments[VoiceChunk::maxLength];
+    float widths[VoiceChunk::maxLength];
+    float waves[VoiceChunk::maxLength];
+    const bool noise = state.waveIndex == 0;
 
     {
         float t = pulsePhase;
         float sp = sinePhase;
-        const float dt = pulseIncrement;
-        const float sInc = sineIncrement;
+        float wp = wavePhase;
 
-        for (int i = 0; i < n; ++i)
+        for (int s = 0; s < chunk.numSegments; ++s)
         {
-            pulsePhases[i] = t;
-            sinePhases[i] = sp;
-            t = wrapPhase (t + dt);
-            sp = wrapPhase (sp + sInc);
+            const auto& seg = chunk.segments[s];
+            const float* table = seg.mipTable;
+
+            for (int i = seg.start; i < seg.start + seg.length; ++i)
+            {
+                pulsePhases[i] = t;
+                increments[i] = seg.pulseIncrement;
+                widths[i] = seg.pulseWidth;
+                chunk.sinePhases[i] = sp;
+
+                // Wave table (linear interpolation, guard sample at 2048) or white noise
+                if (noise)
+                {
+                    waves[i] = chunk.noise[i];
+                }
+                else
+                {
+                    const float q = wp * 2048.0f;
+                    const int index = (int) q;
+                    waves[i] = table[index] + (q - (float) index) * (table[index + 1] - table[index]);
+                }
+
+                t = wrapPhase (t + seg.pulseIncrement);
+                sp = wrapPhase (sp + seg.sineIncrement);
+                wp = wrapPhase (wp + seg.waveIncrement);
+            }
         }
 
         pulsePhase = t;
         sinePhase = sp;
+        wavePhase = wp;
     }
 
     // Pulse with polynomial band-limited steps at both edges, mean removed
-    {
-        const float dt = pulseIncrement;
-        const float w = pulseWidth;
-        const float dc = 2.0f * w - 1.0f;
+    const float pulseLevel = state.pulseLevel;
+    const float waveLevel = state.waveLevel;
 
-        for (int i = 0; i < maxRun; ++i)
-        {
-            const float t = pulsePhases[i];
-            const float shifted = t + 1.0f - w;
-            const float t2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
-            const float naive = t < w ? 1.0f : -1.0f;
-            pulses[i] = naive + blep (t, dt) - blep (t2, dt) - dc;
-        }
+    for (int i = 0; i < chunk.length; ++i)
+    {
+        const float t = pulsePhases[i];
+        const float dt = increments[i];
+        const float w = widths[i];
+        const float shifted = t + 1.0f - w;
+        const float t2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
+        const float naive = t < w ? 1.0f : -1.0f;
+        const float pulse = naive + blep (t, dt) - blep (t2, dt) - (2.0f * w - 1.0f);
+        chunk.input[i] = pulse * pulseLevel + waves[i] * waveLevel;
     }
+}
 
-    // Wave table (linear interpolation, guard sample at 2048) or white noise; both filters
+namespace
+{
+    /** The TPT state-variable filter step on four lanes at once. */
+    struct FilterLanes
     {
-        float wp = wavePhase;
-        const float wInc = waveIncrement;
-        const float* table = mipTable;
-        const float pulseLevel = state.pulseLevel;
-        const float waveLevel = state.waveLevel;
+        Float4 ic1, ic2, low, band, high;
 
-        // Lane 0 is the low-pass filter, lane 1 the high-pass filter.
-        const Float4 a1 { lpf.a1, hpf.a1, 0.0f, 0.0f };
-        const Float4 a2 { lpf.a2, hpf.a2, 0.0f, 0.0f };
-        const Float4 a3 { lpf.a3, hpf.a3, 0.0f, 0.0f };
-        const Float4 k { lpf.k, hpf.k, 0.0f, 0.0f };
-        Float4 ic1 { lpf.ic1eq, hpf.ic1eq, 0.0f, 0.0f };
-        Float4 ic2 { lpf.ic2eq, hpf.ic2eq, 0.0f, 0.0f };
-        Float4 lp { lpf.low, hpf.low, 0.0f, 0.0f };
-        Float4 bp { lpf.band, hpf.band, 0.0f, 0.0f };
-        Float4 hp { lpf.high, hpf.high, 0.0f, 0.0f };
-
-        for (int i = 0; i < n; ++i)
+        void process (Float4 x, Float4 a1, Float4 a2, Float4 a3, Float4 k) noexcept
         {
-            float wave;
-
-            if constexpr (noise)
-            {
-                wave = 0.7f * (2.0f * nextUniform() - 1.0f);
-            }
-            else
-            {
-                const float q = wp * 2048.0f;
-                const int index = (int) q;
-                wave = table[index] + (q - (float) index) * (table[index + 1] - table[index]);
-            }
-
-            wp = wrapPhase (wp + wInc);
-
-            const float x = pulses[i] * pulseLevel + wave * waveLevel;
             const Float4 e = x - ic2;
-            bp = a1 * ic1 + a2 * e;
-            lp = ic2 + a2 * ic1 + a3 * e;
-            ic1 = 2.0f * bp - ic1;
-            ic2 = 2.0f * lp - ic2;
-            hp = x - k * bp - lp;
-            lows[i] = lp[0];
-            highs[i] = hp[1];
+            band = a1 * ic1 + a2 * e;
+            low = ic2 + a2 * ic1 + a3 * e;
+            ic1 = 2.0f * band - ic1;
+            ic2 = 2.0f * low - ic2;
+            high = x - k * band - low;
         }
+    };
 
-        wavePhase = wp;
-        lpf.ic1eq = ic1[0]; hpf.ic1eq = ic1[1];
-        lpf.ic2eq = ic2[0]; hpf.ic2eq = ic2[1];
-        lpf.low = lp[0];    hpf.low = lp[1];
-        lpf.band = bp[0];   hpf.band = bp[1];
-        lpf.high = hp[0];   hpf.high = hp[1];
+    Float4 join (Float4 a, Float4 b) noexcept { return Float4 { a[0], a[1], b[0], b[1] }; }
+
+    void load (FilterLanes& lanes, const VoiceFilter& lo, const VoiceFilter& hi, int lane) noexcept
+    {
+        lanes.ic1[lane] = lo.ic1eq;   lanes.ic1[lane + 1] = hi.ic1eq;
+        lanes.ic2[lane] = lo.ic2eq;   lanes.ic2[lane + 1] = hi.ic2eq;
+        lanes.low[lane] = lo.low;     lanes.low[lane + 1] = hi.low;
+        lanes.band[lane] = lo.band;   lanes.band[lane + 1] = hi.band;
+        lanes.high[lane] = lo.high;   lanes.high[lane + 1] = hi.high;
     }
 
-    // Sine and output
+    void store (const FilterLanes& lanes, VoiceFilter& lo, VoiceFilter& hi, int lane) noexcept
+    {
+        lo.ic1eq = lanes.ic1[lane];   hi.ic1eq = lanes.ic1[lane + 1];
+        lo.ic2eq = lanes.ic2[lane];   hi.ic2eq = lanes.ic2[lane + 1];
+        lo.low = lanes.low[lane];     hi.low = lanes.low[lane + 1];
+        lo.band = lanes.band[lane];   hi.band = lanes.band[lane + 1];
+        lo.high = lanes.high[lane];   hi.high = lanes.high[lane + 1];
+    }
+}
+
+void Voice::filterChunk (VoiceChunk& chunk) noexcept
+{
+    // Both filters side by side in lanes 0 and 1 of one vector.
+    FilterLanes lanes {};
+    load (lanes, lpf, hpf, 0);
+
+    for (int s = 0; s < chunk.numSegments; ++s)
+    {
+        const auto& seg = chunk.segments[s];
+
+        for (int i = seg.start; i < seg.start + seg.length; ++i)
+        {
+            const float x = chunk.input[i];
+            lanes.process (Float4 { x, x, x, x }, seg.a1, seg.a2, seg.a3, seg.k);
+            chunk.lows[i] = lanes.low[0];
+            chunk.highs[i] = lanes.high[1];
+        }
+    }
+
+    store (lanes, lpf, hpf, 0);
+}
+
+template <size_t pairs>
+void Voice::filterGroup (Voice* const* group, VoiceChunk* const* chunks) noexcept
+{
+    // The filters of two voices share the four lanes of one vector; with four voices two such
+    // vectors run side by side. The chain of each sample then serves several voices. Their
+    // runs end at different samples, so the coefficients are joined anew wherever one ends.
+    constexpr size_t count = 2 * pairs;
+    FilterLanes lanes[pairs] {};
+    int segment[count] {};
+
+    for (size_t v = 0; v < count; ++v)
+        load (lanes[v / 2], group[v]->lpf, group[v]->hpf, v % 2 == 0 ? 0 : 2);
+
+    const int length = chunks[0]->length;
+    int i = 0;
+
+    while (i < length)
+    {
+        int end = length;
+
+        for (size_t v = 0; v < count; ++v)
+        {
+            const auto& seg = chunks[v]->segments[segment[v]];
+            end = std::min (end, seg.start + seg.length);
+        }
+
+        Float4 a1[pairs], a2[pairs], a3[pairs], k[pairs];
+
+        for (size_t p = 0; p < pairs; ++p)
+        {
+            const auto& sa = chunks[2 * p]->segments[segment[2 * p]];
+            const auto& sb = chunks[2 * p + 1]->segments[segment[2 * p + 1]];
+            a1[p] = join (sa.a1, sb.a1);
+            a2[p] = join (sa.a2, sb.a2);
+            a3[p] = join (sa.a3, sb.a3);
+            k[p] = join (sa.k, sb.k);
+        }
+
+        for (; i < end; ++i)
+        {
+            for (size_t p = 0; p < pairs; ++p)
+            {
+                auto& ca = *chunks[2 * p];
+                auto& cb = *chunks[2 * p + 1];
+                const float xa = ca.input[i];
+                const float xb = cb.input[i];
+                lanes[p].process (Float4 { xa, xa, xb, xb }, a1[p], a2[p], a3[p], k[p]);
+                ca.lows[i] = lanes[p].low[0];
+                ca.highs[i] = lanes[p].high[1];
+                cb.lows[i] = lanes[p].low[2];
+                cb.highs[i] = lanes[p].high[3];
+            }
+        }
+
+        for (size_t v = 0; v < count; ++v)
+        {
+            const auto& seg = chunks[v]->segments[segment[v]];
+            segment[v] += seg.start + seg.length == end ? 1 : 0;
+        }
+    }
+
+    for (size_t v = 0; v < count; ++v)
+        store (lanes[v / 2], group[v]->lpf, group[v]->hpf, v % 2 == 0 ? 0 : 2);
+}
+
+void Voice::filterChunks (Voice* const* group, VoiceChunk* const* chunks, int count) noexcept
+{
+    if (count == 4)
+        filterGroup<2> (group, chunks);
+    else if (count == 2)
+        filterGroup<1> (group, chunks);
+    else
+        for (int v = 0; v < count; ++v)
+            group[v]->filterChunk (*chunks[v]);
+}
+
+void Voice::endChunk (const VoiceChunk& chunk, float* out, const LineState& state) const noexcept
+{
+    const float velGain = 0.55f + 0.45f * velocity;
+    const float gain = 0.22f * velGain * state.ampLevel;
     const float highMix = state.filterMix;
     const float lowMix = 1.0f - highMix;
     const float filterLevel = state.filterLevel;
     const float sineLevel = state.sineLevel;
 
-    for (int i = 0; i < n; ++i)
-        out[i] += gain * ampValues[i] * ((lows[i] * lowMix + highs[i] * highMix) * filterLevel
-                                         + sineOfCycle (sinePhases[i]) * sineLevel);
-
-    sampleCount += (std::uint32_t) n;
-
-    if (ended)
-        active = false;
-
-    return ! ended;
+    for (int i = 0; i < chunk.length; ++i)
+        out[i] += gain * chunk.amp[i] * ((chunk.lows[i] * lowMix + chunk.highs[i] * highMix) * filterLevel
+                                         + sineOfCycle (chunk.sinePhases[i]) * sineLevel);
 }
 
 void Voice::render (float* buffer, int start, int numSamples, const LineState& state)
@@ -472,27 +685,17 @@ void Voice::render (float* buffer, int start, int numSamples, const LineState& s
 
 void Voice::render (float* buffer, int start, int numSamples, const LineState& state, const TickSettings& settings)
 {
-    if (! active || numSamples < 1)
-        return;
-
-    const float velGain = 0.55f + 0.45f * velocity;
-    const float gain = 0.22f * velGain * state.ampLevel;
-    const bool noise = state.waveIndex == 0;
-    float* out = buffer + start;
+    VoiceChunk chunk;
     int done = 0;
 
-    while (done < numSamples)
+    while (done < numSamples && active)
     {
-        if ((sampleCount & 15u) == 0)
-            controlTick (state, settings);
-
-        const int run = std::min (numSamples - done, 16 - (int) (sampleCount & 15u));
-        const bool goesOn = noise ? renderRun<true> (out + done, run, state, gain)
-                                  : renderRun<false> (out + done, run, state, gain);
-        if (! goesOn)
-            return;
-
-        done += run;
+        const int length = controlChunk (chunk, numSamples - done, state, settings);
+        tuneChunk (chunk, state, settings);
+        oscillateChunk (chunk, state);
+        filterChunk (chunk);
+        endChunk (chunk, buffer + start + done, state);
+        done += length;
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/LineState.h"
+#include "engine/VoiceChunk.h"
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -19,10 +21,23 @@ namespace Orv
     noise), one sine, two TPT state-variable filters crossfaded, four envelope steps and
     the output gain. Everything that needs exp2, exp or tan stays at the control rate.
 
-    render() cuts the caller's run into pieces that end on tick boundaries; each piece is
-    rendered by a tight loop working on local copies of the phases, filter states and
-    envelopes, written back when the piece ends. The tick count is the voice's own
-    (sampleCount), so the result does not depend on how the caller cuts its buffer.
+    Rendering goes in chunks of up to 64 samples, each in passes over a VoiceChunk:
+      - control: ticks and envelope steps run by run (a run ends where the next tick is due),
+        capturing what each run's samples read; the white-noise draws are made here too, so
+        the voice's random sequence is the same as sample-by-sample rendering would give;
+      - tuning: the part of every tick that no later tick needs (oscillator increments,
+        table level, filter coefficients: the exp2, tan and divisions), for all ticks of the
+        chunk at once, so that their long chains overlap;
+      - oscillators: the three phases and the table read one sample after another, then the
+        pulse and the filter input as a loop that vectorises;
+      - filters: the low-pass and high-pass filters run side by side in two lanes of a vector
+        (a line runs two or four voices in one or two vectors);
+      - output: the sine and the output sum, vectorised.
+    Every sample is computed with the same operations in the same order as the per-sample
+    description, so the result does not depend on how the caller cuts its buffer; the one
+    departure is the sine (per sample, and of LFO, vibrato and pulse-width modulation at the
+    tick), taken from a polynomial (sineOfCycle) more accurate than the library sine of the
+    rounded argument.
 
     Phases stay within [0, 1) through a single subtraction per sample. That holds because
     every phase increment is limited, at the tick, to the largest float below 1: pitches
@@ -219,11 +234,24 @@ public:
     /** Largest phase increment a tick sets: the largest float below 1. */
     static constexpr float maxIncrement = 0x1.fffffep-1f;
 
-private:
-    void controlTick (const LineState& state, const TickSettings& settings);
+    /** Rendering in passes, as render() does it and a line does it for all its voices:
+        controlChunk runs ticks and envelopes for up to VoiceChunk::maxLength samples (fewer
+        when the voice ends) and returns that count (0 for an inactive voice); tuneChunk works
+        out the increments, table levels and filter coefficients of its ticks; oscillateChunk
+        runs the oscillators; filterChunk, or filterChunks for a group of voices with equal
+        counts (two or four of them run side by side), runs the filters; endChunk adds the output into out[0 ..]. */
+    int controlChunk (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings);
+    void tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSettings& settings) noexcept;
+    void oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept;
+    void filterChunk (VoiceChunk& chunk) noexcept;
+    static void filterChunks (Voice* const* group, VoiceChunk* const* chunks, int count) noexcept;
+    void endChunk (const VoiceChunk& chunk, float* out, const LineState& state) const noexcept;
 
-    template <bool noise>
-    bool renderRun (float* out, int numSamples, const LineState& state, float gain) noexcept;
+private:
+    template <size_t pairs>
+    static void filterGroup (Voice* const* group, VoiceChunk* const* chunks) noexcept;
+
+    void controlTick (const LineState& state, const TickSettings& settings, VoiceChunk::Segment& segment);
 };
 
 } // namespace Orv

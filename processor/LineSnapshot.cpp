@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "catalogue/Numbers.h"
 
 #include <cmath>
 
@@ -96,7 +97,7 @@ void OrvProcessor::buildState (int line, Orv::LineState& out, double bpm) const
 
     float octaveShift = 0.0f;
     if (const int octaveIndex = ids[(size_t) octave]; octaveIndex >= 0)
-        octaveShift = (float) Orv::choices()[(size_t) octaveIndex].labels[r (v (octave))].getDoubleValue();
+        octaveShift = (float) Orv::readNumber (Orv::choices()[(size_t) octaveIndex].labels[r (v (octave))]);
 
     float ribbon = 0.0f;
     const int destination = r (sv (Orv::SharedSlot::ribbonDestination));

@@ -3,10 +3,11 @@
 // channel a DC blocker feeding the tanh soft clipper with volume and patch trim.
 
 #include "processor/PluginProcessor.h"
+#include "catalogue/Numbers.h"
+#include "engine/SineCycle.h"
 
 namespace
 {
-    constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
     float pitchToHz (float pitch) noexcept { return 440.0f * std::exp2 (pitch - 5.0f); }
 
@@ -38,7 +39,7 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         const auto& ids = Orv::lineIds (line);
         const int clock = ids[Orv::LineSlot::echoClockMode];
         const float division = clock < 0 ? 0.0f
-                                         : (float) Orv::choices()[(size_t) clock].labels[choiceIndex (clock)].getDoubleValue();
+                                         : (float) Orv::readNumber (Orv::choices()[(size_t) clock].labels[choiceIndex (clock)]);
         float delay = beatLength / juce::jmax (division, 0.05f);
         delay = juce::jmax (juce::jmin (delay, 2.5f), 0.02f);
         const float feedback = plainValue (ids[Orv::LineSlot::echoRepeat]) / 7.0f * 0.85f;
@@ -95,7 +96,7 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
                 rm.phase -= std::floor (rm.phase);
 
             // A ring modulator the mixer does not hear only keeps its phase and envelope going.
-            ring[i] = heard ? (a[i] * (1.0f - m) + b[i] * m) * (rm.envValue * q + 1.0f - q) * std::sin (twoPi * rm.phase)
+            ring[i] = heard ? (a[i] * (1.0f - m) + b[i] * m) * (rm.envValue * q + 1.0f - q) * Orv::sineOfCycle (rm.phase)
                             : 0.0f;
         }
     }
@@ -155,9 +156,31 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         const int length = (int) ch.left.size();
         const int rightLength = (int) ch.right.size();
 
-        const auto tap = [r, depth] (std::vector<float>& line, int size, int w, float modulation)
+        // The delays of both taps first, in passes the compiler can vectorise: the crusher's
+        // input channel is spent by now and the spare channel is free.
+        float* delayLeft = fxBuffer.getWritePointer (1);
+        float* delayRight = fxBuffer.getWritePointer (3);
+        float phase = ch.phase;
+        for (int i = 0; i < n; ++i)
         {
-            float position = (float) w - ((0.5f + 0.5f * modulation) * depth + 8.0f) * 0.001f * r;
+            phase += increment;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+            delayLeft[i] = phase;
+        }
+        ch.phase = phase;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float p = delayLeft[i];
+            const float ahead = p + 0.25f;
+            delayLeft[i] = ((0.5f + 0.5f * Orv::sineOfCycle (p)) * depth + 8.0f) * 0.001f * r;
+            delayRight[i] = ((0.5f + 0.5f * Orv::sineOfCycle (ahead >= 1.0f ? ahead - 1.0f : ahead)) * depth + 8.0f) * 0.001f * r;
+        }
+
+        const auto tap = [] (const std::vector<float>& line, int size, int w, float delay)
+        {
+            float position = (float) w - delay;
             while (position < 0.0f)
                 position += (float) size;
             // A position just below 0 can round up to the line length itself: that is position 0.
@@ -169,23 +192,20 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
             return line[(size_t) i] + (line[(size_t) j] - line[(size_t) i]) * f;
         };
 
+        int w = ch.writeIndex;
         for (int i = 0; i < n; ++i)
         {
-            ch.phase += increment;
-            if (ch.phase >= 1.0f)
-                ch.phase -= 1.0f;
-
-            const int w = ch.writeIndex;
             const float x = left[i];
             ch.left[(size_t) w] = x;
-            left[i] = 0.7f * x + 0.6f * tap (ch.left, length, w, std::sin (twoPi * ch.phase));
+            left[i] = 0.7f * x + 0.6f * tap (ch.left, length, w, delayLeft[i]);
 
             const float y = right[i];
             ch.right[(size_t) w] = y;
-            right[i] = 0.7f * y + 0.6f * tap (ch.right, rightLength, w, std::sin (twoPi * (ch.phase + 0.25f)));
+            right[i] = 0.7f * y + 0.6f * tap (ch.right, rightLength, w, delayRight[i]);
 
-            ch.writeIndex = w + 1 >= length ? 0 : w + 1;
+            w = w + 1 >= length ? 0 : w + 1;
         }
+        ch.writeIndex = w;
     }
 
     // Reverb.
@@ -199,7 +219,16 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         params.wetLevel = 0.45f * mix;
         params.dryLevel = 1.0f - 0.5f * mix;
         reverb.setParameters (params);
-        reverb.processStereo (left, right, n);
+        if (reverbTail.skip (params, left, right, n))
+        {
+            juce::FloatVectorOperations::clear (left, n);
+            juce::FloatVectorOperations::clear (right, n);
+        }
+        else
+        {
+            reverb.processStereo (left, right, n);
+            reverbTail.processed (left, right, n);
+        }
     }
 
     // DC blocker and soft clipper.
@@ -214,7 +243,8 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
             const float y = dc.coefficient * dc.y1 + (x[i] - dc.x1);
             dc.x1 = x[i];
             dc.y1 = y;
-            x[i] = std::tanh (y * gain);
+            const float driven = y * gain;
+            x[i] = driven == 0.0f ? driven : std::tanh (driven);   // tanh(+-0) is +-0: silence skips the call
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "engine/WaveBank.h"
 
 namespace
@@ -71,6 +72,7 @@ void OrvProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     reverb.setSampleRate (sampleRate);
     reverb.reset();
+    reverbTail.prepare (sampleRate);
 }
 
 void OrvProcessor::releaseResources() {}
@@ -82,7 +84,7 @@ bool OrvProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* OrvProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvEditor (*this);
 }
 
 bool OrvProcessor::hasEditor() const { return true; }

@@ -8,6 +8,7 @@
 #include "engine/Line.h"
 #include "engine/LineState.h"
 #include "processor/OutputStageRecords.h"
+#include "processor/ReverbTail.h"
 
 #include <array>
 #include <atomic>
@@ -73,6 +74,7 @@ public:
     Orv::Chorus chorus;
     std::array<DcBlocker, 2> dcBlockers;
     juce::Reverb reverb;
+    ReverbTail reverbTail;
 
     juce::AudioBuffer<float> lineBuffer;
     juce::AudioBuffer<float> fxBuffer;

@@ -5,6 +5,9 @@
 #include "processor/PluginProcessor.h"
 
 #include <charconv>
+#include <set>
+
+#include "catalogue/Numbers.h"
 
 namespace
 {
@@ -61,7 +64,7 @@ namespace
             patch.name = fields[0];
             patch.values.ensureStorageAllocated (Orv::numParams);
             for (int k = 1; k <= Orv::numParams; ++k)
-                patch.values.add (fields.size() > k ? (float) fields[k].getDoubleValue()
+                patch.values.add (fields.size() > k ? (float) Orv::readNumber (fields[k])
                                                     : Orv::paramDefs[k - 1].defaultValue);
             patches.add (std::move (patch));
         }
@@ -84,6 +87,29 @@ namespace
 
         const auto signedValue = negative ? -magnitude : magnitude;
         return (int) juce::jlimit<std::int64_t> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), signedValue);
+    }
+
+    bool isParameterId (const juce::String& id)
+    {
+        static const std::set<juce::String> ids = []
+        {
+            std::set<juce::String> all;
+            for (const auto& def : Orv::paramDefs)
+                all.insert (def.id);
+            return all;
+        }();
+        return ids.count (id) > 0;
+    }
+
+    // Parameter values read as numbers like every other number of a chunk: text that is no
+    // number ("nan" included, which would otherwise reach the sound as NaN) reads 0, and
+    // absurd exponents saturate. Children that name no parameter keep their text.
+    void readParameterValues (juce::ValueTree& tree)
+    {
+        const juce::Identifier valueId ("value");
+        for (auto child : tree)
+            if (child.hasProperty (valueId) && isParameterId (child.getProperty ("id").toString()))
+                child.setProperty (valueId, Orv::readNumber (child.getProperty (valueId).toString()), nullptr);
     }
 
     // The XML text of a chunk: its bytes from offset 8, at most the length field long and
@@ -180,11 +206,13 @@ void OrvProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // A trim that is not a finite number (an overflowing "1e999") would turn silence into
     // NaN at the output; it reads as the default instead.
-    const float trim = tree.hasProperty (trimId) ? (float) (double) tree.getProperty (trimId) : 1.0f;
+    const float trim = tree.hasProperty (trimId) ? (float) Orv::readNumber (tree.getProperty (trimId).toString()) : 1.0f;
     patchTrim.store (std::isfinite (trim) ? trim : 1.0f);
 
     for (const auto& id : { programId, bankId, bankNameId, bankDataId, trimId })
         tree.removeProperty (id, nullptr);
+
+    readParameterValues (tree);
 
     parameters.replaceState (tree);
 }

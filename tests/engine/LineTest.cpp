@@ -256,6 +256,49 @@ TEST (Line, HardSilenceAndPreparation)
     EXPECT_EQ (line.ageCounter, 2u);
 }
 
+TEST (Line, RendersLikeItsVoicesOneAfterAnother)
+{
+    // Voices started at different samples (so their ticks fall at different places), some
+    // ending part-way through a render call, over calls longer and shorter than a chunk.
+    for (int waveIndex : { 1, 0 })
+    {
+        auto s = OrvTest::typicalState();
+        s.waveIndex = waveIndex;
+        s.ampEnv[3] = 0.0f;        // quick release: voices end inside the calls below
+        Line line;
+        std::vector<float> scratch (64, 0.0f);
+
+        for (int i = 0; i < 8; ++i)
+        {
+            line.voices[(size_t) i].random.setSeed (i + 11);
+            line.noteOn (48 + 5 * i, 0.3f + 0.1f * (float) i, s, false);
+            line.render (scratch.data(), 0, 3 + 5 * i, s);
+        }
+        for (int i : { 1, 4, 6 })
+            line.voices[(size_t) i].release();
+
+        auto copies = line.voices;
+        for (int call : { 300, 7, 64, 65, 5000 })
+        {
+            std::vector<float> buffer ((size_t) call + 10, 0.0f), expected ((size_t) call + 10, 0.0f);
+            line.render (buffer.data(), 10, call, s);
+            for (auto& v : copies)
+                v.render (expected.data(), 10, call, s);
+            ASSERT_EQ (buffer, expected) << waveIndex << " call " << call;
+        }
+
+        EXPECT_FALSE (line.voices[1].active);
+        EXPECT_TRUE (line.voices[2].active);
+        for (size_t i = 0; i < 8; ++i)
+        {
+            EXPECT_EQ (line.voices[i].active, copies[i].active);
+            EXPECT_EQ (line.voices[i].lpf.ic1eq, copies[i].lpf.ic1eq);
+            EXPECT_EQ (line.voices[i].hpf.high, copies[i].hpf.high);
+            EXPECT_EQ (line.voices[i].sampleCount, copies[i].sampleCount);
+        }
+    }
+}
+
 TEST (Line, RendersEveryVoiceIntoOneBuffer)
 {
     const auto s = OrvTest::typicalState();

@@ -274,3 +274,18 @@ TEST_F (StateChunk, InvalidUtf8IsRejected)
         EXPECT_TRUE (snapshot() == before) << text;
     }
 }
+
+TEST_F (StateChunk, ParameterValuesThatAreNoNumberReadZero)
+{
+    restore (chunkOf ("<Orvell2><PARAM id=\"p24D80FF2\" value=\"nan\"/><PARAM id=\"p5FD3C8E9\" value=\"1e99999999999\"/>"
+                      "<PARAM id=\"p598B3246\" value=\"abc\"/><OTHER id=\"x\" value=\"nan\"/></Orvell2>"));
+    EXPECT_EQ (processor.rawParams[33]->load(), 0.0f);     // "Volume"
+    EXPECT_EQ (processor.rawParams[9]->load(), 9.0f);      // "Line A LPF Resonance": its maximum
+    EXPECT_EQ (processor.rawParams[8]->load(), 0.0f);      // "Line B LFO Rate"
+    for (auto* raw : processor.rawParams)
+        EXPECT_TRUE (std::isfinite (raw->load()));
+
+    const auto saved = save();
+    const juce::String text (juce::CharPointer_UTF8 (static_cast<const char*> (saved.getData()) + 8));
+    EXPECT_TRUE (text.contains ("<OTHER id=\"x\" value=\"nan\"/>"));
+}

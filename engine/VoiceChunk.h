@@ -1,0 +1,50 @@
+#pragma once
+
+namespace Orv
+{
+
+/** Four floats in one vector register (GCC and Clang vector extension). */
+typedef float Float4 __attribute__ ((vector_size (16)));
+
+/** Working storage for rendering one stretch (a "chunk") of a voice in passes: what the
+    control pass captured for each run between two ticks, and the per-sample signals handed
+    from one pass to the next. A line keeps one per voice, so that it can run the passes of
+    several voices side by side. */
+struct VoiceChunk
+{
+    static constexpr int maxLength = 64;
+    static constexpr int maxSegments = maxLength / 16 + 1;
+
+    /** What the per-sample path of one run reads. Filter vectors: lane 0 low-pass, lane 1 high-pass.
+        A run that starts with a tick first holds the pitches the tick worked out; the voice
+        turns them into increments, table level and filter coefficients afterwards (tuneChunk),
+        for all runs of the chunk together, since no later tick depends on those. */
+    struct Segment
+    {
+        int start;
+        int length;
+        bool ticked;
+        float pulsePitch;
+        float wavePitch;
+        float lowCutoff;
+        float highCutoff;
+        float pulseIncrement;
+        float waveIncrement;
+        float sineIncrement;
+        float pulseWidth;
+        const float* mipTable;
+        Float4 a1, a2, a3, k;
+    };
+
+    Segment segments[maxSegments];
+    int numSegments = 0;
+    int length = 0;
+    float amp[maxLength];           // amplifier envelope after each sample's step
+    float noise[maxLength];         // white-noise wave samples, drawn in the voice's order
+    float sinePhases[maxLength];
+    float input[maxLength];         // filter input
+    float lows[maxLength];          // low-pass output
+    float highs[maxLength];         // high-pass output
+};
+
+} // namespace Orv

@@ -1,0 +1,49 @@
+#include "files/BankFileActions.h"
+
+#include "files/BankFile.h"
+#include "processor/PluginProcessor.h"
+
+namespace Orv
+{
+
+void saveBankFile (OrvProcessor& processor, const juce::File& chosen)
+{
+    if (chosen == juce::File())
+        return;
+
+    const auto target = chosen.withFileExtension ("fxb");
+    const int current = processor.getCurrentProgram();
+
+    Bank bank;
+    {
+        const juce::ScopedLock lock (processor.bankLock);
+        if ((unsigned) current < (unsigned) processor.bank.patches.size())
+            processor.captureCurrent (processor.bank.patches.getReference (current));
+        bank = processor.bank;
+    }
+
+    const auto data = writeBankData (bank, current);
+    target.replaceWithData (data.getData(), data.getSize());
+}
+
+juce::String loadBankFile (OrvProcessor& processor, const juce::File& chosen)
+{
+    if (! chosen.existsAsFile())
+        return {};
+
+    auto contents = readBankFile (chosen);
+    if (contents.error.isNotEmpty())
+        return contents.error;
+
+    {
+        const juce::ScopedLock lock (processor.bankLock);
+        processor.bank = std::move (contents.bank);
+        processor.bankIndex = -1;
+        processor.bankCustom = true;
+    }
+    processor.setCurrentProgram (0);
+    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    return {};
+}
+
+} // namespace Orv

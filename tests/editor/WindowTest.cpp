@@ -1,0 +1,149 @@
+// Behaviour that needs real windows: pop-up menus, the rename dialog and the file choosers.
+// Runs under a virtual X server.
+
+#include <gtest/gtest.h>
+
+#include "editor/PluginEditor.h"
+#include "support/EditorTestSupport.h"
+
+// Creates the atoms a window manager would, on a connection kept open for the run.
+bool createWindowManagerAtoms();
+
+namespace juce
+{
+    // The message loop's own step (Linux): dispatches one pending message, if any.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+using namespace OrvTest;
+
+namespace
+{
+    void pump (int milliseconds = 100)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (2);
+    }
+
+    int modalCount()
+    {
+        return juce::ModalComponentManager::getInstance()->getNumModalComponents();
+    }
+
+    juce::AlertWindow* topAlert()
+    {
+        for (int i = 0; i < modalCount(); ++i)
+            if (auto* w = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (i)))
+                return w;
+        return nullptr;
+    }
+
+    struct WithBank
+    {
+        OrvProcessor processor;
+        WithBank() { installBank (processor, makeBank (40)); }
+    };
+
+    struct Windows : ::testing::Test, WithBank
+    {
+        // Without a window manager the server lacks the atoms that the framework only looks
+        // up; one connection kept open for the run creates them.
+        static void SetUpTestSuite() { ASSERT_TRUE (createWindowManagerAtoms()); }
+
+        std::unique_ptr<OrvEditor> editor = std::make_unique<OrvEditor> (processor);
+        OrvPanel& panel = editor->panel;
+
+        Windows()
+        {
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            pump (50);
+        }
+
+        ~Windows() override
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            editor.reset();
+            pump (50);
+        }
+    };
+}
+
+TEST_F (Windows, PatchNamePressOpensTheMenuAtOnce)
+{
+    const auto at = panel.patchNameArea.getCentre().toFloat();
+    panel.mouseDown (mouseAt (panel, at));
+    EXPECT_EQ (panel.pressedButton, -1);
+
+    panel.mouseUp (mouseAt (panel, at));
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    pump();
+    EXPECT_EQ (processor.getCurrentProgram(), 0);   // dismissed: nothing chosen
+}
+
+TEST_F (Windows, PopupClickOnAListOpensItsMenu)
+{
+    ArtControl* list = panel.controls[0];   // "KeySplitOnOff"
+    ASSERT_EQ (list->kind, "list");
+    const float before = list->param->getValue();
+    list->mouseDown (mouseAt (*list, { 3, 3 }, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    pump();
+    EXPECT_EQ (list->param->getValue(), before);
+}
+
+TEST_F (Windows, RenameDialogAcceptsWithReturnAndCancelsWithEscape)
+{
+    processor.setCurrentProgram (6);
+    panel.timerCallback();
+
+    for (auto [key, expected] : { std::pair { juce::KeyPress::escapeKey, "Patch 6" }, { juce::KeyPress::returnKey, "Renamed Here" } })
+    {
+        panel.renamePatch();
+        pump();
+        auto* dialog = topAlert();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (dialog->getName(), "Edit name");
+        EXPECT_EQ (dialog->getTextEditorContents ("name"), "Patch 6");
+        dialog->getTextEditor ("name")->setText ("Renamed Here");
+        static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (key));
+        pump (200);
+        EXPECT_EQ (topAlert(), nullptr);
+        EXPECT_EQ (processor.getProgramName (6), expected);
+    }
+}
+
+TEST_F (Windows, DialogsClosedWithTheEditorReachNothing)
+{
+    panel.renamePatch();
+    pump();
+    ASSERT_NE (topAlert(), nullptr);
+    editor.reset();
+    pump (200);
+    EXPECT_EQ (topAlert(), nullptr);
+    EXPECT_EQ (processor.getProgramName (0), "Patch 0");
+}
+
+TEST_F (Windows, ChoosersReplaceEachOtherAndDieWithThePanel)
+{
+    panel.startBankChooser ("Save bank", panel.proposedBankFile());
+    pump();
+    ASSERT_NE (panel.chooser, nullptr);
+    EXPECT_EQ (modalCount(), 1);
+
+    // Each new chooser replaces the one in flight, and its dialog with it.
+    panel.bankMenuFinished (100);   // "Load bank file (.fxb)..."
+    pump();
+    EXPECT_EQ (modalCount(), 1);
+
+    panel.startLoadPatchChooser();
+    pump();
+    EXPECT_EQ (modalCount(), 1);
+
+    editor.reset();
+    pump (200);
+    EXPECT_EQ (modalCount(), 0);
+
+}
