@@ -32,6 +32,14 @@ void applyPatch (OrvProcessor& processor, const float* bankValues)
     }
 }
 
+void seedVoices (OrvProcessor& processor, std::uint64_t seed)
+{
+    std::int64_t n = 0;
+    for (auto& line : processor.lines)
+        for (auto& voice : line.voices)
+            voice.random.setSeed ((juce::int64) (seed + 0x9e3779b97f4a7c15ULL * (std::uint64_t) ++n));
+}
+
 void scramble (OrvProcessor& processor, int seed)
 {
     std::array<float, numParams> values {};

@@ -34,6 +34,11 @@ void applyPatch (OrvProcessor& processor, const float* bankValues);
     and measures y. */
 Audition audition (OrvProcessor& processor, const Phrase& phrase);
 
+/** Seeds the random generators of every voice of both lines (detune, noise, sample-and-
+    hold), which otherwise start from the clock: with a fresh processor, what follows is then
+    the same on every run. */
+void seedVoices (OrvProcessor& processor, std::uint64_t seed);
+
 /** Plays an unrelated sound (every oscillator on, the lines tuned apart) for a time chosen by
     seed. The oscillators run freely from note to note, so this leaves every voice's
     oscillators at new phase relations: played after it, a patch sounds as it may after any

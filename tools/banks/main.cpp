@@ -19,7 +19,8 @@
 //     --list          print one line per patch: category, loudness, trim, peak, spread
 //
 // The output depends only on the recipes: patch variations are drawn from generators seeded
-// by bank and patch name, and trims are rounded to three decimals.
+// by bank and patch name, and each patch is measured on a processor of its own whose voices'
+// random generators are seeded the same way, twelve plays after twelve fixed histories.
 
 #include "tools/banks/Audition.h"
 #include "tools/banks/BankSet.h"
@@ -56,10 +57,16 @@ namespace
     /** Plays a patch several times, each after a different history (oscillator and LFO
         phases, detune and random sources differ from play to play), and takes the energy
         mean of the loudness. */
-    Measured measure (OrvProcessor& processor, const DesignedPatch& patch, int renders)
+    Measured measure (const juce::String& bank, const DesignedPatch& patch, int renders)
     {
         const auto values = floatValues (patch);
         const auto& phrase = referencePhrase (patch.category);
+
+        // A processor of its own, with seeded voices: the measurement of one patch depends
+        // on nothing else, and every run measures the same.
+        OrvProcessor processor;
+        const auto seed = hashText (bank + "/" + patch.name);
+        seedVoices (processor, seed);
 
         Measured m;
         double energy = 0.0;
@@ -67,7 +74,7 @@ namespace
         for (int r = 0; r < renders; ++r)
         {
             // Each play follows a different history, as it would after other patches.
-            scramble (processor, (int) (hashText (patch.name) % 1000) + 17 * r);
+            scramble (processor, (int) (seed % 1000) + 17 * r);
             applyPatch (processor, values.data());
             const auto a = audition (processor, phrase);
             if (r == 0)
@@ -115,23 +122,19 @@ namespace
                 jobs.emplace_back (b, p);
         }
 
-        std::vector<std::unique_ptr<OrvProcessor>> processors;
-        for (int t = 0; t < numThreads; ++t)
-            processors.push_back (std::make_unique<OrvProcessor>());
-
         std::atomic<size_t> nextJob { 0 };
         std::atomic<int> done { 0 };
         std::vector<std::thread> workers;
 
         for (int t = 0; t < numThreads; ++t)
         {
-            workers.emplace_back ([&, t]
+            workers.emplace_back ([&]
             {
-                auto& processor = *processors[(size_t) t];
                 for (size_t j = nextJob++; j < jobs.size(); j = nextJob++)
                 {
-                    const auto& patch = banks[jobs[j].first].patches[jobs[j].second];
-                    results[jobs[j].first][jobs[j].second] = measure (processor, patch, renders);
+                    const auto& bank = banks[jobs[j].first];
+                    const auto& patch = bank.patches[jobs[j].second];
+                    results[jobs[j].first][jobs[j].second] = measure (bank.spec.stem, patch, renders);
 
                     if (++done % 64 == 0)
                         std::fprintf (stderr, "  measured %d of %d\n", done.load(), (int) jobs.size());
@@ -183,6 +186,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    resources.createDirectory();
     for (const auto& bank : banks)
     {
         std::vector<BankLine> lines;
