@@ -42,8 +42,8 @@ TEST (BuiltInBankSound, EmbeddedBanksAreWhatTheRecipesMake)
 
     for (size_t b = 0; b < banks.size(); ++b)
     {
-        SCOPED_TRACE (banks[b].spec.stem);
-        EXPECT_EQ (shipped[b].name, banks[b].spec.name);
+        SCOPED_TRACE (banks[b].info.stem);
+        EXPECT_EQ (shipped[b].name, banks[b].info.name);
         ASSERT_EQ ((size_t) shipped[b].patches.size(), banks[b].patches.size());
         for (size_t p = 0; p < banks[b].patches.size(); ++p)
         {
@@ -106,7 +106,7 @@ TEST (BuiltInBankSound, EveryPatchPlaysItsPhraseAtTheCommonLoudness)
     for (size_t j = 0; j < jobs.size(); ++j)
     {
         const auto& a = heard[j];
-        const auto where = bankSpecs()[(size_t) jobs[j].bank].name + " / "
+        const auto where = builtInBankInfo()[(size_t) jobs[j].bank].name + " / "
                          + Orv::factoryBanks()[(size_t) jobs[j].bank].patches[jobs[j].patch].name;
 
         EXPECT_TRUE (a.finite) << where;

@@ -8,9 +8,9 @@
 namespace Orv::Design
 {
 
-const std::vector<BankSpec>& bankSpecs()
+const std::vector<BankInfo>& builtInBankInfo()
 {
-    static const std::vector<BankSpec> specs = {
+    static const std::vector<BankInfo> banks = {
         { "factory", "Orvell 2 (built in)", "factory.txt" },
         { "bank0",   "Velmaro Orvell 2",    "velmaro.txt" },
         { "bank1",   "Default",             "default.txt" },
@@ -19,7 +19,7 @@ const std::vector<BankSpec>& bankSpecs()
         { "bank4",   "Velmaro III",         "velmaro3.txt" },
         { "bank5",   "Velmaro IV",          "velmaro4.txt" },
     };
-    return specs;
+    return banks;
 }
 
 std::vector<DesignedBank> designBanks (const juce::File& folder, juce::StringArray& errors)
@@ -29,23 +29,23 @@ std::vector<DesignedBank> designBanks (const juce::File& folder, juce::StringArr
     common.parse (commonFile.loadFileAsString(), commonFile.getFileName());
 
     std::vector<DesignedBank> banks;
-    banks.reserve (bankSpecs().size());
+    banks.reserve (builtInBankInfo().size());
     const DesignedBank* flagship = nullptr;
 
-    for (const auto& spec : bankSpecs())
+    for (const auto& info : builtInBankInfo())
     {
         DesignedBank bank;
-        bank.spec = spec;
+        bank.info = info;
 
-        if (spec.recipeFile.isNotEmpty())
+        if (info.recipeFile.isNotEmpty())
         {
             auto book = common;
             book.clearPatches();
-            const auto file = folder.getChildFile (spec.recipeFile);
+            const auto file = folder.getChildFile (info.recipeFile);
             if (! file.existsAsFile())
                 errors.add (file.getFullPathName() + ": missing");
             book.parse (file.loadFileAsString(), file.getFileName());
-            bank.patches = book.build (spec.stem);
+            bank.patches = book.build (info.stem);
             errors.addArray (book.errors());
         }
         else if (flagship != nullptr)
@@ -61,7 +61,7 @@ std::vector<DesignedBank> designBanks (const juce::File& folder, juce::StringArr
         }
 
         banks.push_back (bank);
-        if (spec.stem == "factory")
+        if (info.stem == "factory")
             flagship = &banks.back();
     }
 
@@ -76,7 +76,7 @@ std::vector<DesignedBank> designBanks (const juce::File& folder, juce::StringArr
 
 void checkBank (const DesignedBank& bank, juce::StringArray& errors)
 {
-    const auto where = bank.spec.stem + " (" + bank.spec.name + ")";
+    const auto where = bank.info.stem + " (" + bank.info.name + ")";
 
     if (bank.patches.size() != 128)
         errors.add (where + ": " + juce::String ((int) bank.patches.size()) + " patches instead of 128");

@@ -7,7 +7,7 @@ namespace Orv::Design
 
 /** One built-in bank: its resource stem ("factory", "bank0" ...), its name, and the recipe
     file it is designed in (none for a bank derived from another). */
-struct BankSpec
+struct BankInfo
 {
     juce::String stem;
     juce::String name;
@@ -15,11 +15,11 @@ struct BankSpec
 };
 
 /** The seven built-in banks in their built-in order. */
-const std::vector<BankSpec>& bankSpecs();
+const std::vector<BankInfo>& builtInBankInfo();
 
 struct DesignedBank
 {
-    BankSpec spec;
+    BankInfo info;
     std::vector<DesignedPatch> patches;
 };
 

@@ -134,7 +134,7 @@ namespace
                 {
                     const auto& bank = banks[jobs[j].first];
                     const auto& patch = bank.patches[jobs[j].second];
-                    results[jobs[j].first][jobs[j].second] = measure (bank.spec.stem, patch, renders);
+                    results[jobs[j].first][jobs[j].second] = measure (bank.info.stem, patch, renders);
 
                     if (++done % 64 == 0)
                         std::fprintf (stderr, "  measured %d of %d\n", done.load(), (int) jobs.size());
@@ -192,9 +192,9 @@ int main (int argc, char** argv)
         std::vector<BankLine> lines;
         for (const auto& patch : bank.patches)
             lines.push_back ({ patch.name, patch.values });
-        if (! writeIfChanged (resources.getChildFile (bank.spec.stem + ".csv"), writeBankText (lines)))
+        if (! writeIfChanged (resources.getChildFile (bank.info.stem + ".csv"), writeBankText (lines)))
         {
-            std::fprintf (stderr, "cannot write %s.csv\n", bank.spec.stem.toRawUTF8());
+            std::fprintf (stderr, "cannot write %s.csv\n", bank.info.stem.toRawUTF8());
             return 1;
         }
     }
@@ -245,23 +245,23 @@ int main (int argc, char** argv)
 
             if (list || silent || off || unsteady || ! m.mean.finite)
                 std::printf ("%-8s %3d %-26s %-8s L %7.2f  trim %6.3f  peak %5.2f  spread %4.2f  sd %4.2f%s%s%s\n",
-                             bank.spec.stem.toRawUTF8(), (int) p, patch.name.toRawUTF8(),
+                             bank.info.stem.toRawUTF8(), (int) p, patch.name.toRawUTF8(),
                              categoryName (patch.category), m.mean.loudness, m.trim, peakIn, m.spread, m.deviation,
                              silent ? "  SILENT" : (off ? "  OUT OF TRIM RANGE" : ""),
                              unsteady ? "  UNSTEADY" : "", m.mean.finite ? "" : "  NOT FINITE");
             ok = ok && ! silent && m.mean.finite;
         }
 
-        if (! writeIfChanged (resources.getChildFile ("trims_" + bank.spec.stem + ".txt"), writeTrimsText (trims)))
+        if (! writeIfChanged (resources.getChildFile ("trims_" + bank.info.stem + ".txt"), writeTrimsText (trims)))
         {
-            std::fprintf (stderr, "cannot write trims_%s.txt\n", bank.spec.stem.toRawUTF8());
+            std::fprintf (stderr, "cannot write trims_%s.txt\n", bank.info.stem.toRawUTF8());
             return 1;
         }
 
         juce::String summary;
         for (const auto& [category, count] : counts)
             summary << categoryName ((Category) category) << " " << count << ", ";
-        std::printf ("%s \"%s\": %s\n", bank.spec.stem.toRawUTF8(), bank.spec.name.toRawUTF8(),
+        std::printf ("%s \"%s\": %s\n", bank.info.stem.toRawUTF8(), bank.info.name.toRawUTF8(),
                      summary.dropLastCharacters (2).toRawUTF8());
         if (! measured.empty())
             std::printf ("    loudness after trim %+.2f .. %+.2f dB of %.1f LUFS, trims %.3f .. %.3f, "
