@@ -26,6 +26,7 @@ namespace
                 set (line, "Amp Sustain", 10.0f);
                 set (line, "Amp Level", 10.0f);
                 set (line, "PWM Osc Level", 10.0f);
+                set (line, "PWM Osc Width", 2.0f);   // a pulse of 40 %: a fresh voice's first sample is not 0
                 set (line, "Filter to Amp Level", 10.0f);
                 set (line, "LPF Freq", 6.0f);
                 set (line, "LPF HPF Mix", 0.0f);
