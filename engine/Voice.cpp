@@ -1,5 +1,6 @@
 #include "engine/Voice.h"
 
+#include "engine/ControlMath.h"
 #include "engine/SineCycle.h"
 #include "engine/WaveBank.h"
 
@@ -12,7 +13,7 @@ namespace Orv
 namespace
 {
     /** Frequency in Hz of a pitch-unit value (5.0 = 440 Hz). */
-    float hzOf (float pitch) noexcept { return 440.0f * std::exp2 (pitch - 5.0f); }
+    float hzOf (float pitch) noexcept { return 440.0f * exp2Approx (pitch - 5.0f); }
 
     /** Attack: increment per sample reaching full scale in a^3 / 200 + 0.002 seconds. */
     float attackIncrementFor (float a, float sr) noexcept
@@ -151,9 +152,9 @@ namespace
         seg.waveIncrement = voice.waveIncrement;
         seg.sineIncrement = voice.sineIncrement;
         seg.mipTable = voice.mipTable;
-        seg.a1 = Float4 { voice.lpf.a1, voice.hpf.a1, 0.0f, 0.0f };
-        seg.a2 = Float4 { voice.lpf.a2, voice.hpf.a2, 0.0f, 0.0f };
-        seg.a3 = Float4 { voice.lpf.a3, voice.hpf.a3, 0.0f, 0.0f };
+        seg.a1 = Float4 { voice.lpf.a1, voice.hpf.a1, 0.0f, 0.0f } * 2.0f;
+        seg.a2 = Float4 { voice.lpf.a2, voice.hpf.a2, 0.0f, 0.0f } * 2.0f;
+        seg.a3 = Float4 { voice.lpf.a3, voice.hpf.a3, 0.0f, 0.0f } * 2.0f;
         seg.k = Float4 { voice.lpf.k, voice.hpf.k, 0.0f, 0.0f };
     }
 
@@ -190,7 +191,7 @@ void VoiceFilter::tune (float cutoffPitch, float newK, float sampleRate) noexcep
     const float frequency = hzOf (cutoffPitch);
     const float limit = 0.45f * sampleRate;
     const float fc = frequency < 10.0f ? 10.0f : (frequency < limit ? frequency : limit);
-    g = std::tan (juce::MathConstants<float>::pi * fc / sampleRate);
+    g = tanApprox (juce::MathConstants<float>::pi * fc / sampleRate);
     k = newK;
     a1 = 1.0f / (1.0f + g * (g + k));
     a2 = g * a1;
@@ -459,87 +460,28 @@ void Voice::tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSett
     }
 }
 
-void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
-{
-    // 1. The three phases and the table read (or noise), one sample after another;
-    // 2. the band-limited pulse and the filter input, vectorised.
-    float pulsePhases[VoiceChunk::maxLength];
-    float increments[VoiceChunk::maxLength];
-    float widths[VoiceChunk::maxLength];
-    float waves[VoiceChunk::maxLength];
-    const bool noise = state.waveIndex == 0;
-
-    {
-        float t = pulsePhase;
-        float sp = sinePhase;
-        float wp = wavePhase;
-
-        for (int s = 0; s < chunk.numSegments; ++s)
-        {
-            const auto& seg = chunk.segments[s];
-            const float* table = seg.mipTable;
-
-            for (int i = seg.start; i < seg.start + seg.length; ++i)
-            {
-                pulsePhases[i] = t;
-                increments[i] = seg.pulseIncrement;
-                widths[i] = seg.pulseWidth;
-                chunk.sinePhases[i] = sp;
-
-                // Wave table (linear interpolation, guard sample at 2048) or white noise
-                if (noise)
-                {
-                    waves[i] = chunk.noise[i];
-                }
-                else
-                {
-                    const float q = wp * 2048.0f;
-                    const int index = (int) q;
-                    waves[i] = table[index] + (q - (float) index) * (table[index + 1] - table[index]);
-                }
-
-                t = wrapPhase (t + seg.pulseIncrement);
-                sp = wrapPhase (sp + seg.sineIncrement);
-                wp = wrapPhase (wp + seg.waveIncrement);
-            }
-        }
-
-        pulsePhase = t;
-        sinePhase = sp;
-        wavePhase = wp;
-    }
-
-    // Pulse with polynomial band-limited steps at both edges, mean removed
-    const float pulseLevel = state.pulseLevel;
-    const float waveLevel = state.waveLevel;
-
-    for (int i = 0; i < chunk.length; ++i)
-    {
-        const float t = pulsePhases[i];
-        const float dt = increments[i];
-        const float w = widths[i];
-        const float shifted = t + 1.0f - w;
-        const float t2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
-        const float naive = t < w ? 1.0f : -1.0f;
-        const float pulse = naive + blep (t, dt) - blep (t2, dt) - (2.0f * w - 1.0f);
-        chunk.input[i] = pulse * pulseLevel + waves[i] * waveLevel;
-    }
-}
-
 namespace
 {
-    /** The TPT state-variable filter step on four lanes at once. */
+    /** The TPT state-variable filter step on four lanes at once.
+
+        It takes the coefficients doubled (2 a1, 2 a2, 2 a3) and forms 2 bp and 2 lp directly:
+        scaling by 2 is exact, so each rounding is that of the plain step times 2, and the
+        updates ic = 2 bp - ic lose the multiplication from their loop-carried chain (four
+        dependent operations per sample instead of five). bp and lp are the halves, off that
+        chain. Values in the subnormal range may round differently. */
     struct FilterLanes
     {
         Float4 ic1, ic2, low, band, high;
 
-        void process (Float4 x, Float4 a1, Float4 a2, Float4 a3, Float4 k) noexcept
+        void process (Float4 x, Float4 a1x2, Float4 a2x2, Float4 a3x2, Float4 k) noexcept
         {
             const Float4 e = x - ic2;
-            band = a1 * ic1 + a2 * e;
-            low = ic2 + a2 * ic1 + a3 * e;
-            ic1 = 2.0f * band - ic1;
-            ic2 = 2.0f * low - ic2;
+            const Float4 bandx2 = a1x2 * ic1 + a2x2 * e;
+            const Float4 lowx2 = (ic2 + ic2) + a2x2 * ic1 + a3x2 * e;
+            ic1 = bandx2 - ic1;
+            ic2 = lowx2 - ic2;
+            band = bandx2 * 0.5f;
+            low = lowx2 * 0.5f;
             high = x - k * band - low;
         }
     };
@@ -563,6 +505,128 @@ namespace
         lo.band = lanes.band[lane];   hi.band = lanes.band[lane + 1];
         lo.high = lanes.high[lane];   hi.high = lanes.high[lane + 1];
     }
+
+    /** The oscillator phases of a voice while a chunk renders. */
+    struct Phases
+    {
+        float pulse, sine, wave;
+    };
+
+    /** The oscillators of one run, sample by sample: the band-limited pulse, the table read (or
+        the chunk's noise) and the filter input, handed to sink (index, input). The sine phase of
+        each sample is kept for the output pass. The pulse's step corrections are non-zero only
+        within one increment of an edge; elsewhere the pulse is the naive one less its mean,
+        which is what the full expression gives there (it adds and subtracts zeros). */
+    template <bool noise, typename Sink>
+    inline void oscillateRun (const VoiceChunk::Segment& seg, Phases& phases, VoiceChunk& chunk,
+                              float pulseLevel, float waveLevel, Sink&& sink) noexcept
+    {
+        const float dt = seg.pulseIncrement;
+        const float nearEnd = 1.0f - dt;
+        const float w = seg.pulseWidth;
+        const float mean = 2.0f * w - 1.0f;
+        const float* table = seg.mipTable;
+        float t = phases.pulse;
+        float sp = phases.sine;
+        float wp = phases.wave;
+
+        for (int i = seg.start; i < seg.start + seg.length; ++i)
+        {
+            const float shifted = t + 1.0f - w;
+            const float t2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
+            const float naive = t < w ? 1.0f : -1.0f;
+            float pulse = naive - mean;
+
+            if (__builtin_expect ((t < dt) | (t > nearEnd) | (t2 < dt) | (t2 > nearEnd), 0))
+                pulse = naive + blep (t, dt) - blep (t2, dt) - mean;
+
+            float wave;
+
+            if constexpr (noise)
+            {
+                wave = chunk.noise[i];
+            }
+            else
+            {
+                // Linear interpolation; the guard sample at 2048 saves a wrap test.
+                const float q = wp * 2048.0f;
+                const int index = (int) q;
+                wave = table[index] + (q - (float) index) * (table[index + 1] - table[index]);
+            }
+
+            chunk.sinePhases[i] = sp;
+            sink (i, pulse * pulseLevel + wave * waveLevel);
+
+            t = wrapPhase (t + dt);
+            sp = wrapPhase (sp + seg.sineIncrement);
+            wp = wrapPhase (wp + seg.waveIncrement);
+        }
+
+        phases = Phases { t, sp, wp };
+    }
+
+    /** Runs the oscillators over all runs of a chunk, the sink taking each run's coefficients
+        first (begin (segment)) and then every sample's filter input. */
+    template <typename Sink>
+    inline void oscillate (Voice& voice, VoiceChunk& chunk, const LineState& state, Sink&& sink) noexcept
+    {
+        Phases phases { voice.pulsePhase, voice.sinePhase, voice.wavePhase };
+        const float pulseLevel = state.pulseLevel;
+        const float waveLevel = state.waveLevel;
+
+        for (int s = 0; s < chunk.numSegments; ++s)
+        {
+            const auto& seg = chunk.segments[s];
+            sink.begin (seg);
+
+            if (state.waveIndex == 0)
+                oscillateRun<true> (seg, phases, chunk, pulseLevel, waveLevel, sink);
+            else
+                oscillateRun<false> (seg, phases, chunk, pulseLevel, waveLevel, sink);
+        }
+
+        voice.pulsePhase = phases.pulse;
+        voice.sinePhase = phases.sine;
+        voice.wavePhase = phases.wave;
+    }
+
+    /** Keeps the filter inputs for a later filter pass. */
+    struct InputSink
+    {
+        float* input;
+
+        void begin (const VoiceChunk::Segment&) noexcept {}
+        void operator() (int i, float x) noexcept { input[i] = x; }
+    };
+
+    /** Runs the voice's two filters on each input as it comes. */
+    struct FilterSink
+    {
+        FilterLanes lanes;
+        Float4 a1, a2, a3, k;
+        float* lows;
+        float* highs;
+
+        void begin (const VoiceChunk::Segment& seg) noexcept
+        {
+            a1 = seg.a1;
+            a2 = seg.a2;
+            a3 = seg.a3;
+            k = seg.k;
+        }
+
+        void operator() (int i, float x) noexcept
+        {
+            lanes.process (Float4 { x, x, x, x }, a1, a2, a3, k);
+            lows[i] = lanes.low[0];
+            highs[i] = lanes.high[1];
+        }
+    };
+}
+
+void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
+{
+    oscillate (*this, chunk, state, InputSink { chunk.input });
 }
 
 void Voice::filterChunk (VoiceChunk& chunk) noexcept
@@ -585,6 +649,17 @@ void Voice::filterChunk (VoiceChunk& chunk) noexcept
     }
 
     store (lanes, lpf, hpf, 0);
+}
+
+void Voice::oscillateAndFilterChunk (VoiceChunk& chunk, const LineState& state) noexcept
+{
+    // One loop: the filters' chain of dependent operations leaves room for the oscillators.
+    FilterSink sink {};
+    sink.lows = chunk.lows;
+    sink.highs = chunk.highs;
+    load (sink.lanes, lpf, hpf, 0);
+    oscillate (*this, chunk, state, sink);
+    store (sink.lanes, lpf, hpf, 0);
 }
 
 template <size_t pairs>
@@ -692,8 +767,7 @@ void Voice::render (float* buffer, int start, int numSamples, const LineState& s
     {
         const int length = controlChunk (chunk, numSamples - done, state, settings);
         tuneChunk (chunk, state, settings);
-        oscillateChunk (chunk, state);
-        filterChunk (chunk);
+        oscillateAndFilterChunk (chunk, state);
         endChunk (chunk, buffer + start + done, state);
         done += length;
     }

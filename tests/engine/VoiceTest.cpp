@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/ControlMath.h"
 #include "engine/SineCycle.h"
 #include "engine/WaveBank.h"
 #include "EngineTestHelpers.h"
@@ -579,4 +580,51 @@ TEST (Voice, UniformDrawIsLimitedBelowOne)
         auto v = seededVoice (seedFor (c.output));
         EXPECT_EQ (v.nextUniform(), c.expected) << c.output;
     }
+}
+
+namespace
+{
+    /** Error of a float result in units in the last place of the exact value. */
+    double ulpError (float result, double exact)
+    {
+        const float rounded = (float) std::abs (exact);
+        const double ulp = (double) std::nextafter (rounded, INFINITY) - (double) rounded;
+        return std::abs ((double) result - exact) / ulp;
+    }
+
+    /** Largest error of f against exact over n arguments spread evenly from low to high. */
+    double largestError (float (*f) (float), double (*exact) (double), double low, double high, int n)
+    {
+        double largest = 0.0;
+        for (int i = 0; i <= n; ++i)
+        {
+            const float x = (float) (low + (high - low) * i / n);
+            largest = std::max (largest, ulpError (f (x), exact ((double) x)));
+        }
+        return largest;
+    }
+}
+
+TEST (ControlMath, Exp2AndTanStayWithinOneUlpOfTheExactValue)
+{
+    // Pitch differences reach a few dozen octaves (cutoffs of -20 .. 20 pitch units less 5);
+    // filter angles run from that of 10 Hz at the highest rates up to 0.45 pi.
+    const double exp2Error = largestError (Orv::exp2Approx, [] (double x) { return std::exp2 (x); }, -40.0, 40.0, 3000000);
+    const double tanError = largestError (Orv::tanApprox, [] (double x) { return std::tan (x); }, 1.0e-5, 0.45 * M_PI, 3000000);
+    EXPECT_LT (exp2Error, 1.0);
+    EXPECT_LT (tanError, 1.0);
+
+    // Where the polynomial meets the range reduction, and the exact powers of two.
+    for (float x : { -0.5f, 0.5f, -1.5f, 126.0f, -126.0f, 0.0f, 12.0f })
+        EXPECT_LT (ulpError (Orv::exp2Approx (x), std::exp2 ((double) x)), 1.0) << x;
+    EXPECT_EQ (Orv::exp2Approx (3.0f), 8.0f);
+
+    // The top of the angle range stays finite and increasing; out-of-range arguments are held.
+    const float top = juce::MathConstants<float>::pi * (0.45f * 192000.0f) / 192000.0f;
+    EXPECT_LT (ulpError (Orv::tanApprox (top), std::tan ((double) top)), 1.0);
+    EXPECT_GT (Orv::tanApprox (top), Orv::tanApprox (std::nextafter (top, 0.0f)));
+    EXPECT_TRUE (std::isfinite (Orv::tanApprox (2.0f)));
+    EXPECT_EQ (Orv::tanApprox (-1.0f), 0.0f);
+    EXPECT_EQ (Orv::tanApprox (std::nanf ("")), 0.0f);
+    EXPECT_TRUE (std::isinf (440.0f * Orv::exp2Approx (std::nanf (""))));   // a NaN pitch sounds at the limit
 }
