@@ -6,15 +6,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined (__SSE__)
+ #include <xmmintrin.h>
+#endif
 
 namespace Orv
 {
 
 namespace
 {
-    /** Frequency in Hz of a pitch-unit value (5.0 = 440 Hz). */
-    float hzOf (float pitch) noexcept { return 440.0f * exp2Approx (pitch - 5.0f); }
-
     /** Attack: increment per sample reaching full scale in a^3 / 200 + 0.002 seconds. */
     float attackIncrementFor (float a, float sr) noexcept
     {
@@ -58,8 +60,16 @@ namespace
         return sineOfCycle (phase >= 0.0f ? phase : phase - std::floor (phase));
     }
 
-    /** Lower frequency bound of each wave-table level L = 1..8: 1024 / 2^L harmonics. */
-    constexpr float levelHarmonics[9] = { 1024.0f, 512.0f, 256.0f, 128.0f, 64.0f, 32.0f, 16.0f, 8.0f, 4.0f };
+    /** The wave-table level for h harmonics below Nyquist: 0 when h >= 1024, else the smallest
+        L of 1..9 with 1024 / 2^L <= h, and 9 when there is none. For h in [2^e, 2^(e+1)) that
+        is 10 - e, read off the float's exponent field. */
+    int levelForHarmonics (float h) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &h, sizeof (bits));
+        const int exponent = (int) ((bits >> 23) & 0xffu) - 127;
+        return juce::jlimit (0, 9, 10 - exponent);
+    }
 
     /** Limits a phase increment below 1 (a NaN also gives the limit). */
     float limitIncrement (float increment) noexcept
@@ -178,24 +188,6 @@ namespace
         const float beforeStep = y * y + 2.0f * y + 1.0f;
         return after ? afterStep : (x > 1.0f - dt ? beforeStep : 0.0f);
     }
-}
-
-void VoiceFilter::tune (float cutoffPitch, float newK, float sampleRate) noexcept
-{
-    if (cutoffPitch == tunedPitch && newK == k && sampleRate == tunedRate)
-        return;
-
-    tunedPitch = cutoffPitch;
-    tunedRate = sampleRate;
-
-    const float frequency = hzOf (cutoffPitch);
-    const float limit = 0.45f * sampleRate;
-    const float fc = frequency < 10.0f ? 10.0f : (frequency < limit ? frequency : limit);
-    g = tanApprox (juce::MathConstants<float>::pi * fc / sampleRate);
-    k = newK;
-    a1 = 1.0f / (1.0f + g * (g + k));
-    a2 = g * a1;
-    a3 = g * a2;
 }
 
 Voice::TickSettings::TickSettings (const LineState& state) noexcept
@@ -418,11 +410,18 @@ int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& sta
 void Voice::tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSettings& settings) noexcept
 {
     // The part of each tick that no later tick depends on: oscillator increments, wave-table
-    // level and filter coefficients. Worked out here for all ticks of the chunk, the long
-    // chains of exp2, tan and divisions of different ticks can run side by side.
+    // level and filter coefficients. Worked out here for all ticks of the chunk, the chains of
+    // different ticks can run side by side; within a tick the two oscillator pitches, the four
+    // divisions by the rate and the two filters go in the lanes of vectors.
     const auto& bank = WaveBank::get();
     const float sr = settings.sampleRate;
     const float* waveform = bank.level (juce::jlimit (0, WaveBank::numWaves - 1, state.waveIndex), 0);
+    const float subScale = 1.0f / settings.subDivisor;   // exact: a power of two
+    const float limit = 0.45f * sr;
+    const Float2 rates { sr, sr };
+    const Float2 lowest { 10.0f, 10.0f };
+    const Float2 highest { limit, limit };
+    const Float2 k { settings.lpfK, settings.hpfK };
 
     for (int s = 0; s < chunk.numSegments; ++s)
     {
@@ -431,30 +430,32 @@ void Voice::tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSett
         if (! seg.ticked)
             continue;
 
-        const float fw = hzOf (seg.wavePitch);
-        const float fp = seg.pulsePitch == seg.wavePitch ? fw : hzOf (seg.pulsePitch);
+        // Oscillators: frequencies from the wave and pulse pitches, then the increments and the
+        // harmonics that fit below Nyquist with 5 % margin, in one division.
+        const Float2 hz = 440.0f * exp2Approx (Float2 { seg.wavePitch - 5.0f, seg.pulsePitch - 5.0f });
+        const float fw = hz[0];
         const float fd = fw * (1.0f + detune);
-        pulseIncrement = limitIncrement (fp / sr);
-        waveIncrement = limitIncrement (fd / sr);
-        sineIncrement = limitIncrement (fw / settings.subDivisor / sr);
+        const float margin = 1.05f * fd;
+        const Float4 ratios = Float4 { hz[1], fd, fw * subScale, 0.5f * sr }
+                            / Float4 { sr, sr, sr, margin > 1.0f ? margin : 1.0f };
+        pulseIncrement = limitIncrement (ratios[0]);
+        waveIncrement = limitIncrement (ratios[1]);
+        sineIncrement = limitIncrement (ratios[2]);
+        mipTable = waveform + levelForHarmonics (ratios[3]) * WaveBank::levelLength;
 
-        // Richest wave-table level whose harmonics stay below Nyquist with 5 % margin
-        const float harmonics = 0.5f * sr / std::max (1.0f, 1.05f * fd);
-        int level = 9;
+        // Filters, low-pass in lane 0 and high-pass in lane 1: cutoff within 10 Hz .. 0.45 sr
+        const Float2 frequency = 440.0f * exp2Approx (Float2 { seg.lowCutoff - 5.0f, seg.highCutoff - 5.0f });
+        const Float2 fc = frequency < lowest ? lowest : (frequency < highest ? frequency : highest);
+        const Float2 g = tanApprox (juce::MathConstants<float>::pi * fc / rates);
+        const Float2 a1 = 1.0f / (1.0f + g * (g + k));
+        const Float2 a2 = g * a1;
+        const Float2 a3 = g * a2;
 
-        for (int l = 0; l < 9; ++l)
-        {
-            if (levelHarmonics[l] <= harmonics)
-            {
-                level = l;
-                break;
-            }
-        }
-
-        mipTable = waveform + level * WaveBank::levelLength;
-
-        lpf.tune (seg.lowCutoff, settings.lpfK, sr);
-        hpf.tune (seg.highCutoff, settings.hpfK, sr);
+        lpf.g = g[0];    hpf.g = g[1];
+        lpf.k = k[0];    hpf.k = k[1];
+        lpf.a1 = a1[0];  hpf.a1 = a1[1];
+        lpf.a2 = a2[0];  hpf.a2 = a2[1];
+        lpf.a3 = a3[0];  hpf.a3 = a3[1];
 
         copyTuning (*this, seg);
     }
@@ -506,127 +507,126 @@ namespace
         lo.high = lanes.high[lane];   hi.high = lanes.high[lane + 1];
     }
 
-    /** The oscillator phases of a voice while a chunk renders. */
-    struct Phases
+    typedef int Int4 __attribute__ ((vector_size (16)));
+
+    Float4 loadFloat4 (const float* p) noexcept
     {
-        float pulse, sine, wave;
-    };
-
-    /** The oscillators of one run, sample by sample: the band-limited pulse, the table read (or
-        the chunk's noise) and the filter input, handed to sink (index, input). The sine phase of
-        each sample is kept for the output pass. The pulse's step corrections are non-zero only
-        within one increment of an edge; elsewhere the pulse is the naive one less its mean,
-        which is what the full expression gives there (it adds and subtracts zeros). */
-    template <bool noise, typename Sink>
-    inline void oscillateRun (const VoiceChunk::Segment& seg, Phases& phases, VoiceChunk& chunk,
-                              float pulseLevel, float waveLevel, Sink&& sink) noexcept
-    {
-        const float dt = seg.pulseIncrement;
-        const float nearEnd = 1.0f - dt;
-        const float w = seg.pulseWidth;
-        const float mean = 2.0f * w - 1.0f;
-        const float* table = seg.mipTable;
-        float t = phases.pulse;
-        float sp = phases.sine;
-        float wp = phases.wave;
-
-        for (int i = seg.start; i < seg.start + seg.length; ++i)
-        {
-            const float shifted = t + 1.0f - w;
-            const float t2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
-            const float naive = t < w ? 1.0f : -1.0f;
-            float pulse = naive - mean;
-
-            if (__builtin_expect ((t < dt) | (t > nearEnd) | (t2 < dt) | (t2 > nearEnd), 0))
-                pulse = naive + blep (t, dt) - blep (t2, dt) - mean;
-
-            float wave;
-
-            if constexpr (noise)
-            {
-                wave = chunk.noise[i];
-            }
-            else
-            {
-                // Linear interpolation; the guard sample at 2048 saves a wrap test.
-                const float q = wp * 2048.0f;
-                const int index = (int) q;
-                wave = table[index] + (q - (float) index) * (table[index + 1] - table[index]);
-            }
-
-            chunk.sinePhases[i] = sp;
-            sink (i, pulse * pulseLevel + wave * waveLevel);
-
-            t = wrapPhase (t + dt);
-            sp = wrapPhase (sp + seg.sineIncrement);
-            wp = wrapPhase (wp + seg.waveIncrement);
-        }
-
-        phases = Phases { t, sp, wp };
+        Float4 v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
     }
 
-    /** Runs the oscillators over all runs of a chunk, the sink taking each run's coefficients
-        first (begin (segment)) and then every sample's filter input. */
-    template <typename Sink>
-    inline void oscillate (Voice& voice, VoiceChunk& chunk, const LineState& state, Sink&& sink) noexcept
+    void storeFloat4 (float* p, Float4 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+    bool anyLane (Int4 mask) noexcept
     {
-        Phases phases { voice.pulsePhase, voice.sinePhase, voice.wavePhase };
-        const float pulseLevel = state.pulseLevel;
-        const float waveLevel = state.waveLevel;
-
-        for (int s = 0; s < chunk.numSegments; ++s)
-        {
-            const auto& seg = chunk.segments[s];
-            sink.begin (seg);
-
-            if (state.waveIndex == 0)
-                oscillateRun<true> (seg, phases, chunk, pulseLevel, waveLevel, sink);
-            else
-                oscillateRun<false> (seg, phases, chunk, pulseLevel, waveLevel, sink);
-        }
-
-        voice.pulsePhase = phases.pulse;
-        voice.sinePhase = phases.sine;
-        voice.wavePhase = phases.wave;
+       #if defined (__SSE__)
+        return _mm_movemask_ps ((__m128) mask) != 0;
+       #else
+        return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+       #endif
     }
 
-    /** Keeps the filter inputs for a later filter pass. */
-    struct InputSink
+    /** The band-limited step correction on four samples at once (the same operations as blep). */
+    Float4 blep4 (Float4 x, Float4 dt) noexcept
     {
-        float* input;
-
-        void begin (const VoiceChunk::Segment&) noexcept {}
-        void operator() (int i, float x) noexcept { input[i] = x; }
-    };
-
-    /** Runs the voice's two filters on each input as it comes. */
-    struct FilterSink
-    {
-        FilterLanes lanes;
-        Float4 a1, a2, a3, k;
-        float* lows;
-        float* highs;
-
-        void begin (const VoiceChunk::Segment& seg) noexcept
-        {
-            a1 = seg.a1;
-            a2 = seg.a2;
-            a3 = seg.a3;
-            k = seg.k;
-        }
-
-        void operator() (int i, float x) noexcept
-        {
-            lanes.process (Float4 { x, x, x, x }, a1, a2, a3, k);
-            lows[i] = lanes.low[0];
-            highs[i] = lanes.high[1];
-        }
-    };
+        const Int4 after = x < dt;
+        const Float4 y = (after ? x : x - 1.0f) / dt;
+        const Float4 afterStep = 2.0f * y - y * y - 1.0f;
+        const Float4 beforeStep = y * y + 2.0f * y + 1.0f;
+        return after ? afterStep : (x > 1.0f - dt ? beforeStep : Float4 {});
+    }
 }
 
 void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
 {
-    oscillate (*this, chunk, state, InputSink { chunk.input });
+    // 1. The three phases and the table read (or noise), one sample after another;
+    // 2. the band-limited pulse and the filter input, four samples at a time.
+    float pulsePhases[VoiceChunk::maxLength];
+    float increments[VoiceChunk::maxLength];
+    float widths[VoiceChunk::maxLength];
+    float waves[VoiceChunk::maxLength];
+    const bool noise = state.waveIndex == 0;
+
+    {
+        float t = pulsePhase;
+        float sp = sinePhase;
+        float wp = wavePhase;
+
+        for (int s = 0; s < chunk.numSegments; ++s)
+        {
+            const auto& seg = chunk.segments[s];
+            const float* table = seg.mipTable;
+            const float dt = seg.pulseIncrement;
+            const float sineStep = seg.sineIncrement;
+            const float waveStep = seg.waveIncrement;
+            const int end = seg.start + seg.length;
+
+            std::fill (increments + seg.start, increments + end, dt);
+            std::fill (widths + seg.start, widths + end, seg.pulseWidth);
+
+            for (int i = seg.start; i < end; ++i)
+            {
+                pulsePhases[i] = t;
+                chunk.sinePhases[i] = sp;
+
+                // Wave table (linear interpolation, guard sample at 2048) or white noise
+                if (noise)
+                {
+                    waves[i] = chunk.noise[i];
+                }
+                else
+                {
+                    const float q = wp * 2048.0f;
+                    const int index = (int) q;
+                    waves[i] = table[index] + (q - (float) index) * (table[index + 1] - table[index]);
+                }
+
+                t = wrapPhase (t + dt);
+                sp = wrapPhase (sp + sineStep);
+                wp = wrapPhase (wp + waveStep);
+            }
+        }
+
+        pulsePhase = t;
+        sinePhase = sp;
+        wavePhase = wp;
+    }
+
+    // Up to three samples past the end fill the last group of four; they are never read.
+    const int padded = (chunk.length + 3) & ~3;
+
+    for (int i = chunk.length; i < padded; ++i)
+    {
+        pulsePhases[i] = 0.5f;
+        increments[i] = 0.0f;
+        widths[i] = 0.5f;
+        waves[i] = 0.0f;
+    }
+
+    // Pulse with polynomial band-limited steps at both edges, mean removed. The corrections
+    // are non-zero only within one increment of an edge; elsewhere the pulse is the naive one
+    // less its mean, which the full expression also gives there (it adds and subtracts zeros).
+    const float pulseLevel = state.pulseLevel;
+    const float waveLevel = state.waveLevel;
+
+    for (int i = 0; i < padded; i += 4)
+    {
+        const Float4 t = loadFloat4 (pulsePhases + i);
+        const Float4 dt = loadFloat4 (increments + i);
+        const Float4 w = loadFloat4 (widths + i);
+        const Float4 shifted = t + 1.0f - w;
+        const Float4 t2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
+        const Float4 naive = t < w ? Float4 { 1.0f, 1.0f, 1.0f, 1.0f } : Float4 { -1.0f, -1.0f, -1.0f, -1.0f };
+        const Float4 mean = 2.0f * w - 1.0f;
+        const Float4 nearEnd = 1.0f - dt;
+        Float4 pulse = naive - mean;
+
+        if (__builtin_expect (anyLane ((t < dt) | (t > nearEnd) | (t2 < dt) | (t2 > nearEnd)), 0))
+            pulse = naive + blep4 (t, dt) - blep4 (t2, dt) - mean;
+
+        storeFloat4 (chunk.input + i, pulse * pulseLevel + loadFloat4 (waves + i) * waveLevel);
+    }
 }
 
 void Voice::filterChunk (VoiceChunk& chunk) noexcept
@@ -638,28 +638,18 @@ void Voice::filterChunk (VoiceChunk& chunk) noexcept
     for (int s = 0; s < chunk.numSegments; ++s)
     {
         const auto& seg = chunk.segments[s];
+        const Float4 a1 = seg.a1, a2 = seg.a2, a3 = seg.a3, k = seg.k;
 
         for (int i = seg.start; i < seg.start + seg.length; ++i)
         {
             const float x = chunk.input[i];
-            lanes.process (Float4 { x, x, x, x }, seg.a1, seg.a2, seg.a3, seg.k);
+            lanes.process (Float4 { x, x, x, x }, a1, a2, a3, k);
             chunk.lows[i] = lanes.low[0];
             chunk.highs[i] = lanes.high[1];
         }
     }
 
     store (lanes, lpf, hpf, 0);
-}
-
-void Voice::oscillateAndFilterChunk (VoiceChunk& chunk, const LineState& state) noexcept
-{
-    // One loop: the filters' chain of dependent operations leaves room for the oscillators.
-    FilterSink sink {};
-    sink.lows = chunk.lows;
-    sink.highs = chunk.highs;
-    load (sink.lanes, lpf, hpf, 0);
-    oscillate (*this, chunk, state, sink);
-    store (sink.lanes, lpf, hpf, 0);
 }
 
 template <size_t pairs>
@@ -767,7 +757,8 @@ void Voice::render (float* buffer, int start, int numSamples, const LineState& s
     {
         const int length = controlChunk (chunk, numSamples - done, state, settings);
         tuneChunk (chunk, state, settings);
-        oscillateAndFilterChunk (chunk, state);
+        oscillateChunk (chunk, state);
+        filterChunk (chunk);
         endChunk (chunk, buffer + start + done, state);
         done += length;
     }

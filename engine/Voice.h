@@ -130,11 +130,6 @@ struct VoiceFilter
     float band = 0.0f;
     float high = 0.0f;
 
-    /** Sets the coefficients for a cutoff in pitch units (kept within 10 Hz .. 0.45 sr) and
-        k = 1 / Q; the integrator states are kept. Coefficients already worked out for the same
-        cutoff, k and rate are kept as they are. */
-    void tune (float cutoffPitch, float newK, float sampleRate) noexcept;
-
     /** Filters one sample, leaving all three outputs in low, band and high. */
     void process (float x) noexcept
     {
@@ -147,10 +142,6 @@ struct VoiceFilter
         band = bp;
         high = x - k * bp - lp;
     }
-
-    // The cutoff (pitch units) and rate the coefficients were last worked out for.
-    float tunedPitch = std::numeric_limits<float>::quiet_NaN();
-    float tunedRate = 0.0f;
 };
 
 /** One note of a line: pulse, wave-table (or noise) and sine/sub oscillators, low-pass and
@@ -239,13 +230,11 @@ public:
         when the voice ends) and returns that count (0 for an inactive voice); tuneChunk works
         out the increments, table levels and filter coefficients of its ticks; oscillateChunk
         runs the oscillators; filterChunk, or filterChunks for a group of voices with equal
-        counts (two or four of them run side by side), runs the filters; oscillateAndFilterChunk
-        does both for one voice in one loop; endChunk adds the output into out[0 ..]. */
+        counts (two or four of them run side by side), runs the filters; endChunk adds the output into out[0 ..]. */
     int controlChunk (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings);
     void tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSettings& settings) noexcept;
     void oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept;
     void filterChunk (VoiceChunk& chunk) noexcept;
-    void oscillateAndFilterChunk (VoiceChunk& chunk, const LineState& state) noexcept;
     static void filterChunks (Voice* const* group, VoiceChunk* const* chunks, int count) noexcept;
     void endChunk (const VoiceChunk& chunk, float* out, const LineState& state) const noexcept;
 
