@@ -417,10 +417,7 @@ void Voice::tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSett
     const float sr = settings.sampleRate;
     const float* waveform = bank.level (juce::jlimit (0, WaveBank::numWaves - 1, state.waveIndex), 0);
     const float subScale = 1.0f / settings.subDivisor;   // exact: a power of two
-    const float limit = 0.45f * sr;
-    const Float2 rates { sr, sr };
-    const Float2 lowest { 10.0f, 10.0f };
-    const Float2 highest { limit, limit };
+    const double hzToAngle = 3.14159265358979324 / (double) sr;
     const Float2 k { settings.lpfK, settings.hpfK };
 
     for (int s = 0; s < chunk.numSegments; ++s)
@@ -432,7 +429,7 @@ void Voice::tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSett
 
         // Oscillators: frequencies from the wave and pulse pitches, then the increments and the
         // harmonics that fit below Nyquist with 5 % margin, in one division.
-        const Float2 hz = 440.0f * exp2Approx (Float2 { seg.wavePitch - 5.0f, seg.pulsePitch - 5.0f });
+        const Float2 hz = hzOfPitch (Float2 { seg.wavePitch, seg.pulsePitch });
         const float fw = hz[0];
         const float fd = fw * (1.0f + detune);
         const float margin = 1.05f * fd;
@@ -443,11 +440,10 @@ void Voice::tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSett
         sineIncrement = limitIncrement (ratios[2]);
         mipTable = waveform + levelForHarmonics (ratios[3]) * WaveBank::levelLength;
 
-        // Filters, low-pass in lane 0 and high-pass in lane 1: cutoff within 10 Hz .. 0.45 sr
-        const Float2 frequency = 440.0f * exp2Approx (Float2 { seg.lowCutoff - 5.0f, seg.highCutoff - 5.0f });
-        const Float2 fc = frequency < lowest ? lowest : (frequency < highest ? frequency : highest);
-        const Float2 g = tanApprox (juce::MathConstants<float>::pi * fc / rates);
-        const Float2 a1 = 1.0f / (1.0f + g * (g + k));
+        // Filters, low-pass in lane 0 and high-pass in lane 1
+        const auto coefficients = filterCoefficients (Float2 { seg.lowCutoff, seg.highCutoff }, k, hzToAngle);
+        const Float2 g = coefficients.g;
+        const Float2 a1 = coefficients.a1;
         const Float2 a2 = g * a1;
         const Float2 a3 = g * a2;
 
@@ -543,6 +539,7 @@ void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
     // 1. The three phases and the table read (or noise), one sample after another;
     // 2. the band-limited pulse and the filter input, four samples at a time.
     float pulsePhases[VoiceChunk::maxLength];
+    float sinePhases[VoiceChunk::maxLength];
     float increments[VoiceChunk::maxLength];
     float widths[VoiceChunk::maxLength];
     float waves[VoiceChunk::maxLength];
@@ -568,7 +565,7 @@ void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
             for (int i = seg.start; i < end; ++i)
             {
                 pulsePhases[i] = t;
-                chunk.sinePhases[i] = sp;
+                sinePhases[i] = sp;
 
                 // Wave table (linear interpolation, guard sample at 2048) or white noise
                 if (noise)
@@ -599,6 +596,7 @@ void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
     for (int i = chunk.length; i < padded; ++i)
     {
         pulsePhases[i] = 0.5f;
+        sinePhases[i] = 0.0f;
         increments[i] = 0.0f;
         widths[i] = 0.5f;
         waves[i] = 0.0f;
@@ -626,6 +624,7 @@ void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
             pulse = naive + blep4 (t, dt) - blep4 (t2, dt) - mean;
 
         storeFloat4 (chunk.input + i, pulse * pulseLevel + loadFloat4 (waves + i) * waveLevel);
+        storeFloat4 (chunk.sines + i, sineOfCycle (loadFloat4 (sinePhases + i)));
     }
 }
 
@@ -739,7 +738,38 @@ void Voice::endChunk (const VoiceChunk& chunk, float* out, const LineState& stat
 
     for (int i = 0; i < chunk.length; ++i)
         out[i] += gain * chunk.amp[i] * ((chunk.lows[i] * lowMix + chunk.highs[i] * highMix) * filterLevel
-                                         + sineOfCycle (chunk.sinePhases[i]) * sineLevel);
+                                         + chunk.sines[i] * sineLevel);
+}
+
+void Voice::filterAndEndChunk (VoiceChunk& chunk, float* out, const LineState& state) noexcept
+{
+    // filterChunk and endChunk in one loop: the output sum fits in the time the filters'
+    // chain of dependent operations takes anyway.
+    const float velGain = 0.55f + 0.45f * velocity;
+    const float gain = 0.22f * velGain * state.ampLevel;
+    const float highMix = state.filterMix;
+    const float lowMix = 1.0f - highMix;
+    const float filterLevel = state.filterLevel;
+    const float sineLevel = state.sineLevel;
+
+    FilterLanes lanes {};
+    load (lanes, lpf, hpf, 0);
+
+    for (int s = 0; s < chunk.numSegments; ++s)
+    {
+        const auto& seg = chunk.segments[s];
+        const Float4 a1 = seg.a1, a2 = seg.a2, a3 = seg.a3, k = seg.k;
+
+        for (int i = seg.start; i < seg.start + seg.length; ++i)
+        {
+            const float x = chunk.input[i];
+            lanes.process (Float4 { x, x, x, x }, a1, a2, a3, k);
+            out[i] += gain * chunk.amp[i] * ((lanes.low[0] * lowMix + lanes.high[1] * highMix) * filterLevel
+                                             + chunk.sines[i] * sineLevel);
+        }
+    }
+
+    store (lanes, lpf, hpf, 0);
 }
 
 void Voice::render (float* buffer, int start, int numSamples, const LineState& state)
@@ -758,8 +788,7 @@ void Voice::render (float* buffer, int start, int numSamples, const LineState& s
         const int length = controlChunk (chunk, numSamples - done, state, settings);
         tuneChunk (chunk, state, settings);
         oscillateChunk (chunk, state);
-        filterChunk (chunk);
-        endChunk (chunk, buffer + start + done, state);
+        filterAndEndChunk (chunk, buffer + start + done, state);
         done += length;
     }
 }

@@ -42,7 +42,7 @@ struct VoiceChunk
     int length = 0;
     float amp[maxLength];           // amplifier envelope after each sample's step
     float noise[maxLength];         // white-noise wave samples, drawn in the voice's order
-    float sinePhases[maxLength];
+    float sines[maxLength];         // sine oscillator
     float input[maxLength];         // filter input
     float lows[maxLength];          // low-pass output
     float highs[maxLength];         // high-pass output

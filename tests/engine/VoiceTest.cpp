@@ -592,39 +592,58 @@ namespace
         return std::abs ((double) result - exact) / ulp;
     }
 
-    /** Largest error of f against exact over n arguments spread evenly from low to high. */
-    double largestError (float (*f) (float), double (*exact) (double), double low, double high, int n)
-    {
-        double largest = 0.0;
-        for (int i = 0; i <= n; ++i)
-        {
-            const float x = (float) (low + (high - low) * i / n);
-            largest = std::max (largest, ulpError (f (x), exact ((double) x)));
-        }
-        return largest;
-    }
+    float hzOf (float pitch) { return Orv::hzOfPitch (Orv::Float2 { pitch, 10.0f - pitch })[0]; }
+    double exactHzOf (double pitch) { return 440.0 * std::exp2 (pitch - 5.0); }
 }
 
-TEST (ControlMath, Exp2AndTanStayWithinOneUlpOfTheExactValue)
+TEST (ControlMath, FrequencyOfPitchStaysWithinOneUlpOfTheExactValue)
 {
-    // Pitch differences reach a few dozen octaves (cutoffs of -20 .. 20 pitch units less 5);
-    // filter angles run from that of 10 Hz at the highest rates up to 0.45 pi.
-    const double exp2Error = largestError (Orv::exp2Approx, [] (double x) { return std::exp2 (x); }, -40.0, 40.0, 3000000);
-    const double tanError = largestError (Orv::tanApprox, [] (double x) { return std::tan (x); }, 1.0e-5, 0.45 * M_PI, 3000000);
-    EXPECT_LT (exp2Error, 1.0);
-    EXPECT_LT (tanError, 1.0);
+    // Pitches reach a few dozen octaves either side of 440 Hz (cutoffs of -20 .. 20 pitch units).
+    double largest = 0.0;
+    for (int i = 0; i <= 4000000; ++i)
+    {
+        const float pitch = (float) (-35.0 + 80.0 * i / 4000000);
+        largest = std::max (largest, ulpError (hzOf (pitch), exactHzOf (pitch)));
+    }
+    EXPECT_LT (largest, 1.0);
 
-    // Where the polynomial meets the range reduction, and the exact powers of two.
-    for (float x : { -0.5f, 0.5f, -1.5f, 126.0f, -126.0f, 0.0f, 12.0f })
-        EXPECT_LT (ulpError (Orv::exp2Approx (x), std::exp2 ((double) x)), 1.0) << x;
-    EXPECT_EQ (Orv::exp2Approx (3.0f), 8.0f);
+    // Where the polynomial meets the range reduction, the ends of the range, exact powers.
+    for (float pitch : { 4.5f, 5.5f, 3.5f, 120.0f, -120.0f, 0.0f, 17.0f })
+        EXPECT_LT (ulpError (hzOf (pitch), exactHzOf (pitch)), 1.0) << pitch;
+    EXPECT_EQ (hzOf (8.0f), 3520.0f);
+    EXPECT_EQ (hzOf (-200.0f), 0.0f);
+    EXPECT_TRUE (std::isinf (hzOf (std::nanf (""))));   // a NaN pitch sounds at the limit
+    EXPECT_TRUE (std::isinf (hzOf (1000.0f)));
+}
 
-    // The top of the angle range stays finite and increasing; out-of-range arguments are held.
-    const float top = juce::MathConstants<float>::pi * (0.45f * 192000.0f) / 192000.0f;
-    EXPECT_LT (ulpError (Orv::tanApprox (top), std::tan ((double) top)), 1.0);
-    EXPECT_GT (Orv::tanApprox (top), Orv::tanApprox (std::nextafter (top, 0.0f)));
-    EXPECT_TRUE (std::isfinite (Orv::tanApprox (2.0f)));
-    EXPECT_EQ (Orv::tanApprox (-1.0f), 0.0f);
-    EXPECT_EQ (Orv::tanApprox (std::nanf ("")), 0.0f);
-    EXPECT_TRUE (std::isinf (440.0f * Orv::exp2Approx (std::nanf (""))));   // a NaN pitch sounds at the limit
+TEST (ControlMath, FilterCoefficientsStayWithinOneUlpOfTheExactValues)
+{
+    // Every cutoff from far below 10 Hz to far above 0.45 sr, at the usual rates and Q values.
+    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        for (float q : { 0.6f, 2.0f, 10.32f })
+        {
+            const float k = 1.0f / q;
+            double largestG = 0.0, largestA1 = 0.0;
+
+            for (int i = 0; i <= 200000; ++i)
+            {
+                const float cutoff = (float) (-5.0 + 25.0 * i / 200000);
+                const auto c = Orv::filterCoefficients (Orv::Float2 { cutoff, cutoff }, Orv::Float2 { k, k }, M_PI / rate);
+                const double fc = juce::jlimit (10.0, 0.45 * rate, 440.0 * std::exp2 ((double) cutoff - 5.0));
+                const double g = std::tan (M_PI * fc / rate);
+                largestG = std::max (largestG, ulpError (c.g[0], g));
+                largestA1 = std::max (largestA1, ulpError (c.a1[0], 1.0 / (1.0 + g * (g + k))));
+                ASSERT_EQ (c.g[0], c.g[1]);
+            }
+
+            EXPECT_LT (largestG, 1.0) << rate << " " << q;
+            EXPECT_LT (largestA1, 1.0) << rate << " " << q;
+        }
+    }
+
+    // Nonsense cutoffs still give the limits, never a value beyond them.
+    const auto c = Orv::filterCoefficients (Orv::Float2 { std::nanf (""), -1.0e30f }, Orv::Float2 { 1.0f, 1.0f }, M_PI / 48000.0);
+    EXPECT_FLOAT_EQ (c.g[0], (float) std::tan (0.45 * M_PI));
+    EXPECT_FLOAT_EQ (c.g[1], (float) std::tan (M_PI * 10.0 / 48000.0));
 }
