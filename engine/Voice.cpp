@@ -54,10 +54,11 @@ namespace
         return false;
     }
 
-    /** sin(2 pi phase) for a tick phase, which lies in [0, 1) unless its rate was negative. */
-    float sineOfTickPhase (float phase) noexcept
+    /** A tick phase brought into the cycle for its sine: it lies in [0, 1) unless its rate was
+        negative. */
+    float inCycle (float phase) noexcept
     {
-        return sineOfCycle (phase >= 0.0f ? phase : phase - std::floor (phase));
+        return phase >= 0.0f ? phase : phase - std::floor (phase);
     }
 
     /** The wave-table level for h harmonics below Nyquist: 0 when h >= 1024, else the smallest
@@ -198,7 +199,8 @@ Voice::TickSettings::TickSettings (const LineState& state) noexcept
       pwmStep (state.pwmRate * 16.0f / sampleRate),
       subDivisor (std::exp2 ((float) state.subOctave)),
       lpfK (1.0f / state.lpfQ),
-      hpfK (1.0f / state.hpfQ)
+      hpfK (1.0f / state.hpfQ),
+      filterRange (sampleRate)
 {
 }
 
@@ -268,8 +270,13 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings, V
     else
         pitch = targetPitch;
 
-    // LFO
+    // The LFO, vibrato and pulse-width phases move first; their sines come from one vector.
     const bool wrapped = advanceTickPhase (lfoPhase, settings.lfoStep);
+    advanceTickPhase (vibratoPhase, settings.vibratoStep);
+    advanceTickPhase (pwmPhase, settings.pwmStep);
+    const Float4 sines = sineOfCycle (Float4 { inCycle (lfoPhase), inCycle (vibratoPhase), inCycle (pwmPhase), 0.0f });
+
+    // LFO
 
     if (state.sampleHold)
     {
@@ -284,7 +291,7 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings, V
 
         switch (state.lfoWave)
         {
-            case 0:  lfoValue = sineOfTickPhase (phi); break;
+            case 0:  lfoValue = sines[0]; break;
             case 1:  lfoValue = 2.0f * phi - 1.0f; break;
             case 2:  lfoValue = 1.0f - 2.0f * phi; break;
             case 3:  lfoValue = 1.0f - 4.0f * std::abs (phi - 0.5f); break;
@@ -303,8 +310,7 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings, V
     const float m = factor * (lfoValue * state.lfoAmount);
 
     // Vibrato and pitch
-    advanceTickPhase (vibratoPhase, settings.vibratoStep);
-    const float vib = state.vibratoDepth * sineOfTickPhase (vibratoPhase);
+    const float vib = state.vibratoDepth * sines[1];
 
     const float base = state.glissando ? std::round ((pitch - 5.0f) * 12.0f) / 12.0f + 5.0f : pitch;
     const float p = base + (vib + state.pitchOffset);
@@ -314,8 +320,7 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings, V
     segment.wavePitch = (destination == 1 || destination == 2) ? p + m : p;
 
     // Pulse width
-    advanceTickPhase (pwmPhase, settings.pwmStep);
-    float width = state.pulseWidth + state.pwmDepth * sineOfTickPhase (pwmPhase);
+    float width = state.pulseWidth + state.pwmDepth * sines[2];
     if (destination == 6)
         width += 0.4f * m;
     pulseWidth = juce::jlimit (0.04f, 0.96f, width);
@@ -417,8 +422,11 @@ void Voice::tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSett
     const float sr = settings.sampleRate;
     const float* waveform = bank.level (juce::jlimit (0, WaveBank::numWaves - 1, state.waveIndex), 0);
     const float subScale = 1.0f / settings.subDivisor;   // exact: a power of two
-    const double hzToAngle = 3.14159265358979324 / (double) sr;
     const Float2 k { settings.lpfK, settings.hpfK };
+
+    // What the last tick worked out stays in the voice, for runs that go on into the next chunk.
+    Float2 g {}, a1 {}, a2 {}, a3 {};
+    const VoiceChunk::Segment* last = nullptr;
 
     for (int s = 0; s < chunk.numSegments; ++s)
     {
@@ -435,25 +443,36 @@ void Voice::tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSett
         const float margin = 1.05f * fd;
         const Float4 ratios = Float4 { hz[1], fd, fw * subScale, 0.5f * sr }
                             / Float4 { sr, sr, sr, margin > 1.0f ? margin : 1.0f };
-        pulseIncrement = limitIncrement (ratios[0]);
-        waveIncrement = limitIncrement (ratios[1]);
-        sineIncrement = limitIncrement (ratios[2]);
-        mipTable = waveform + levelForHarmonics (ratios[3]) * WaveBank::levelLength;
+        seg.pulseIncrement = limitIncrement (ratios[0]);
+        seg.waveIncrement = limitIncrement (ratios[1]);
+        seg.sineIncrement = limitIncrement (ratios[2]);
+        seg.mipTable = waveform + levelForHarmonics (ratios[3]) * WaveBank::levelLength;
 
-        // Filters, low-pass in lane 0 and high-pass in lane 1
-        const auto coefficients = filterCoefficients (Float2 { seg.lowCutoff, seg.highCutoff }, k, hzToAngle);
-        const Float2 g = coefficients.g;
-        const Float2 a1 = coefficients.a1;
-        const Float2 a2 = g * a1;
-        const Float2 a3 = g * a2;
+        // Filters, low-pass in lane 0 and high-pass in lane 1; the segment takes a1..a3 doubled.
+        const auto coefficients = filterCoefficients (Float2 { seg.lowCutoff, seg.highCutoff }, k, settings.filterRange);
+        g = coefficients.g;
+        a1 = coefficients.a1;
+        a2 = coefficients.a2;
+        a3 = coefficients.a3;
+        const Float2 zero {};
+        seg.a1 = __builtin_shufflevector (a1 + a1, zero, 0, 1, 2, 3);
+        seg.a2 = __builtin_shufflevector (a2 + a2, zero, 0, 1, 2, 3);
+        seg.a3 = __builtin_shufflevector (a3 + a3, zero, 0, 1, 2, 3);
+        seg.k = __builtin_shufflevector (k, zero, 0, 1, 2, 3);
+        last = &seg;
+    }
 
+    if (last != nullptr)
+    {
+        pulseIncrement = last->pulseIncrement;
+        waveIncrement = last->waveIncrement;
+        sineIncrement = last->sineIncrement;
+        mipTable = last->mipTable;
         lpf.g = g[0];    hpf.g = g[1];
         lpf.k = k[0];    hpf.k = k[1];
         lpf.a1 = a1[0];  hpf.a1 = a1[1];
         lpf.a2 = a2[0];  hpf.a2 = a2[1];
         lpf.a3 = a3[0];  hpf.a3 = a3[1];
-
-        copyTuning (*this, seg);
     }
 }
 
@@ -772,10 +791,34 @@ void Voice::filterAndEndChunk (VoiceChunk& chunk, float* out, const LineState& s
     store (lanes, lpf, hpf, 0);
 }
 
+Voice::SettingsSource::SettingsSource (const LineState& state) noexcept
+    : sampleRate (state.sampleRate), glideTime (state.glideTime), lfoRate (state.lfoRate),
+      vibratoRate (state.vibratoRate), pwmRate (state.pwmRate), lpfQ (state.lpfQ), hpfQ (state.hpfQ),
+      subOctave (state.subOctave)
+{
+}
+
+bool Voice::SettingsSource::operator== (const SettingsSource& other) const noexcept
+{
+    return sampleRate == other.sampleRate && glideTime == other.glideTime && lfoRate == other.lfoRate
+        && vibratoRate == other.vibratoRate && pwmRate == other.pwmRate && lpfQ == other.lpfQ
+        && hpfQ == other.hpfQ && subOctave == other.subOctave;
+}
+
 void Voice::render (float* buffer, int start, int numSamples, const LineState& state)
 {
-    if (active && numSamples >= 1)
-        render (buffer, start, numSamples, state, TickSettings (state));
+    if (! active || numSamples < 1)
+        return;
+
+    const SettingsSource source (state);
+
+    if (! (source == settingsSource))
+    {
+        settingsSource = source;
+        settings = TickSettings (state);
+    }
+
+    render (buffer, start, numSamples, state, settings);
 }
 
 void Voice::render (float* buffer, int start, int numSamples, const LineState& state, const TickSettings& settings)

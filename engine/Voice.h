@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ControlMath.h"
 #include "engine/LineState.h"
 #include "engine/VoiceChunk.h"
 
@@ -168,10 +169,12 @@ public:
         float subDivisor;       // 2^subOctave
         float lpfK;             // 1 / Q
         float hpfK;
+        FilterRange filterRange;
     };
 
     /** Adds the voice into buffer[start .. start + numSamples - 1]; stops early when the
-        voice ends. Does nothing for an inactive voice. */
+        voice ends. Does nothing for an inactive voice. The tick settings are worked out anew
+        only when the snapshot's values they come from change. */
     void render (float* buffer, int start, int numSamples, const LineState& state);
 
     /** The same, with the tick settings of this snapshot already worked out. */
@@ -241,6 +244,21 @@ public:
     void filterAndEndChunk (VoiceChunk& chunk, float* out, const LineState& state) noexcept;
 
 private:
+    /** The snapshot values the tick settings come from. */
+    struct SettingsSource
+    {
+        explicit SettingsSource (const LineState& state) noexcept;
+        bool operator== (const SettingsSource& other) const noexcept;
+
+        double sampleRate;
+        float glideTime, lfoRate, vibratoRate, pwmRate, lpfQ, hpfQ;
+        int subOctave;
+    };
+
+    // The settings of the last snapshot render() was given, and their source.
+    SettingsSource settingsSource { LineState {} };
+    TickSettings settings { LineState {} };
+
     template <size_t pairs>
     static void filterGroup (Voice* const* group, VoiceChunk* const* chunks) noexcept;
 

@@ -624,26 +624,29 @@ TEST (ControlMath, FilterCoefficientsStayWithinOneUlpOfTheExactValues)
         for (float q : { 0.6f, 2.0f, 10.32f })
         {
             const float k = 1.0f / q;
-            double largestG = 0.0, largestA1 = 0.0;
+            const Orv::FilterRange range (rate);
+            double largest[4] {};
 
             for (int i = 0; i <= 200000; ++i)
             {
                 const float cutoff = (float) (-5.0 + 25.0 * i / 200000);
-                const auto c = Orv::filterCoefficients (Orv::Float2 { cutoff, cutoff }, Orv::Float2 { k, k }, M_PI / rate);
+                const auto c = Orv::filterCoefficients (Orv::Float2 { cutoff, cutoff }, Orv::Float2 { k, k }, range);
                 const double fc = juce::jlimit (10.0, 0.45 * rate, 440.0 * std::exp2 ((double) cutoff - 5.0));
                 const double g = std::tan (M_PI * fc / rate);
-                largestG = std::max (largestG, ulpError (c.g[0], g));
-                largestA1 = std::max (largestA1, ulpError (c.a1[0], 1.0 / (1.0 + g * (g + k))));
+                const double a1 = 1.0 / (1.0 + g * (g + k));
+                const std::pair<float, double> results[] = { { c.g[0], g }, { c.a1[0], a1 }, { c.a2[0], g * a1 }, { c.a3[0], g * g * a1 } };
+                for (size_t r = 0; r < 4; ++r)
+                    largest[r] = std::max (largest[r], ulpError (results[r].first, results[r].second));
                 ASSERT_EQ (c.g[0], c.g[1]);
             }
 
-            EXPECT_LT (largestG, 1.0) << rate << " " << q;
-            EXPECT_LT (largestA1, 1.0) << rate << " " << q;
+            for (size_t r = 0; r < 4; ++r)
+                EXPECT_LT (largest[r], 1.0) << "g, a1, a2, a3 [" << r << "] at " << rate << " Hz, Q " << q;
         }
     }
 
     // Nonsense cutoffs still give the limits, never a value beyond them.
-    const auto c = Orv::filterCoefficients (Orv::Float2 { std::nanf (""), -1.0e30f }, Orv::Float2 { 1.0f, 1.0f }, M_PI / 48000.0);
+    const auto c = Orv::filterCoefficients (Orv::Float2 { std::nanf (""), -1.0e30f }, Orv::Float2 { 1.0f, 1.0f }, Orv::FilterRange (48000.0));
     EXPECT_FLOAT_EQ (c.g[0], (float) std::tan (0.45 * M_PI));
     EXPECT_FLOAT_EQ (c.g[1], (float) std::tan (M_PI * 10.0 / 48000.0));
 }
