@@ -555,58 +555,47 @@ namespace
 
 void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
 {
-    // 1. The three phases and the table read (or noise), one sample after another;
-    // 2. the band-limited pulse and the filter input, four samples at a time.
-    float pulsePhases[VoiceChunk::maxLength];
-    float sinePhases[VoiceChunk::maxLength];
+    // 1. The three phases side by side in one vector {pulse, sine, wave, 0}, one sample after
+    //    another: a wrap subtracts 1 from the lanes that reached it, which leaves the others
+    //    as they are, so each lane is what its own phase would be on its own;
+    // 2. the table read (or noise), the band-limited pulse, the filter input and the sine,
+    //    four samples at a time.
+    Float4 phases[VoiceChunk::maxLength];
     float increments[VoiceChunk::maxLength];
     float widths[VoiceChunk::maxLength];
-    float waves[VoiceChunk::maxLength];
+    int offsets[VoiceChunk::maxLength];     // of each run's table level from the first run's
     const bool noise = state.waveIndex == 0;
+    const float* const tables = chunk.segments[0].mipTable;
+    const Float4 one { 1.0f, 1.0f, 1.0f, 1.0f };
 
     {
-        float t = pulsePhase;
-        float sp = sinePhase;
-        float wp = wavePhase;
+        Float4 p { pulsePhase, sinePhase, wavePhase, 0.0f };
 
         for (int s = 0; s < chunk.numSegments; ++s)
         {
             const auto& seg = chunk.segments[s];
-            const float* table = seg.mipTable;
-            const float dt = seg.pulseIncrement;
-            const float sineStep = seg.sineIncrement;
-            const float waveStep = seg.waveIncrement;
+            const Float4 step { seg.pulseIncrement, seg.sineIncrement, seg.waveIncrement, 0.0f };
             const int end = seg.start + seg.length;
 
-            std::fill (increments + seg.start, increments + end, dt);
+            std::fill (increments + seg.start, increments + end, seg.pulseIncrement);
             std::fill (widths + seg.start, widths + end, seg.pulseWidth);
+            std::fill (offsets + seg.start, offsets + end, (int) (seg.mipTable - tables));
 
             for (int i = seg.start; i < end; ++i)
             {
-                pulsePhases[i] = t;
-                sinePhases[i] = sp;
+                phases[i] = p;
+                p += step;
 
-                // Wave table (linear interpolation, guard sample at 2048) or white noise
-                if (noise)
-                {
-                    waves[i] = chunk.noise[i];
-                }
-                else
-                {
-                    const float q = wp * 2048.0f;
-                    const int index = (int) q;
-                    waves[i] = table[index] + (q - (float) index) * (table[index + 1] - table[index]);
-                }
-
-                t = wrapPhase (t + dt);
-                sp = wrapPhase (sp + sineStep);
-                wp = wrapPhase (wp + waveStep);
+                // Taken about once per cycle of each oscillator; a select instead would
+                // lengthen the loop-carried chain.
+                if (__builtin_expect (anyLane (p >= one), 0))
+                    p -= p >= one ? one : Float4 {};
             }
         }
 
-        pulsePhase = t;
-        sinePhase = sp;
-        wavePhase = wp;
+        pulsePhase = p[0];
+        sinePhase = p[1];
+        wavePhase = p[2];
     }
 
     // Up to three samples past the end fill the last group of four; they are never read.
@@ -614,11 +603,10 @@ void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
 
     for (int i = chunk.length; i < padded; ++i)
     {
-        pulsePhases[i] = 0.5f;
-        sinePhases[i] = 0.0f;
+        phases[i] = Float4 { 0.5f, 0.0f, 0.0f, 0.0f };
         increments[i] = 0.0f;
         widths[i] = 0.5f;
-        waves[i] = 0.0f;
+        offsets[i] = 0;
     }
 
     // Pulse with polynomial band-limited steps at both edges, mean removed. The corrections
@@ -629,12 +617,40 @@ void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
 
     for (int i = 0; i < padded; i += 4)
     {
-        const Float4 t = loadFloat4 (pulsePhases + i);
+        // Four samples' phase vectors turned into one vector of each phase
+        const Float4 ab01 = __builtin_shufflevector (phases[i], phases[i + 1], 0, 4, 1, 5);
+        const Float4 cd01 = __builtin_shufflevector (phases[i + 2], phases[i + 3], 0, 4, 1, 5);
+        const Float4 ab23 = __builtin_shufflevector (phases[i], phases[i + 1], 2, 6, 3, 7);
+        const Float4 cd23 = __builtin_shufflevector (phases[i + 2], phases[i + 3], 2, 6, 3, 7);
+        const Float4 t = __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5);
+        const Float4 sp = __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7);
+        const Float4 wp = __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5);
+
+        // Wave table (linear interpolation, guard sample at 2048) or white noise
+        Float4 wave;
+
+        if (noise)
+        {
+            wave = loadFloat4 (chunk.noise + i);
+        }
+        else
+        {
+            const Float4 q = wp * 2048.0f;
+            const Int4 index = __builtin_convertvector (q, Int4);
+            const Float4 fraction = q - __builtin_convertvector (index, Float4);
+            Int4 position;
+            std::memcpy (&position, offsets + i, sizeof (position));
+            position += index;
+            const Float4 t0 { tables[position[0]], tables[position[1]], tables[position[2]], tables[position[3]] };
+            const Float4 t1 { tables[position[0] + 1], tables[position[1] + 1], tables[position[2] + 1], tables[position[3] + 1] };
+            wave = t0 + fraction * (t1 - t0);
+        }
+
         const Float4 dt = loadFloat4 (increments + i);
         const Float4 w = loadFloat4 (widths + i);
         const Float4 shifted = t + 1.0f - w;
         const Float4 t2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
-        const Float4 naive = t < w ? Float4 { 1.0f, 1.0f, 1.0f, 1.0f } : Float4 { -1.0f, -1.0f, -1.0f, -1.0f };
+        const Float4 naive = t < w ? one : -one;
         const Float4 mean = 2.0f * w - 1.0f;
         const Float4 nearEnd = 1.0f - dt;
         Float4 pulse = naive - mean;
@@ -642,8 +658,8 @@ void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
         if (__builtin_expect (anyLane ((t < dt) | (t > nearEnd) | (t2 < dt) | (t2 > nearEnd)), 0))
             pulse = naive + blep4 (t, dt) - blep4 (t2, dt) - mean;
 
-        storeFloat4 (chunk.input + i, pulse * pulseLevel + loadFloat4 (waves + i) * waveLevel);
-        storeFloat4 (chunk.sines + i, sineOfCycle (loadFloat4 (sinePhases + i)));
+        storeFloat4 (chunk.input + i, pulse * pulseLevel + wave * waveLevel);
+        storeFloat4 (chunk.sines + i, sineOfCycle (sp));
     }
 }
 
