@@ -6,6 +6,7 @@
 #include "EngineTestHelpers.h"
 
 #include <cmath>
+#include <tuple>
 
 using Orv::EnvStage;
 using Orv::LineState;
@@ -54,6 +55,54 @@ namespace
 
         return 0.22f * velGain * s.ampLevel * v.ampEnv.value
              * ((v.lpf.low * (1.0f - s.filterMix) + v.hpf.high * s.filterMix) * s.filterLevel + sine * s.sineLevel);
+    }
+
+    // One control tick as described, with the library's exp2 and tan and in single precision
+    // throughout; for settings with the sine LFO routed directly to the low-pass cutoff and
+    // no sample-and-hold, glissando or start delay.
+    void referenceTick (Voice& v, const LineState& s)
+    {
+        const float sr = (float) s.sampleRate;
+        const auto advance = [] (float& phase, float step) { phase += step; if (phase >= 1.0f) phase -= std::floor (phase); };
+        const auto hz = [] (float pitch) { return 440.0f * std::exp2 (pitch - 5.0f); };
+
+        v.pitch = s.glideTime > 0.0f ? v.targetPitch + (v.pitch - v.targetPitch) * std::exp (-16.0f / (s.glideTime * sr))
+                                     : v.targetPitch;
+        advance (v.lfoPhase, s.lfoRate * 16.0f / sr);
+        v.lfoValue = Orv::sineOfCycle (v.lfoPhase);
+        const float m = v.lfoValue * s.lfoAmount;
+        advance (v.vibratoPhase, s.vibratoRate * 16.0f / sr);
+        const float p = v.pitch + (s.vibratoDepth * Orv::sineOfCycle (v.vibratoPhase) + s.pitchOffset);
+
+        const float fw = hz (p);
+        const float fd = fw * (1.0f + v.detune);
+        v.pulseIncrement = fw / sr;
+        v.waveIncrement = fd / sr;
+        v.sineIncrement = fw / std::exp2 ((float) s.subOctave) / sr;
+        const float harmonics = 0.5f * sr / std::max (1.0f, 1.05f * fd);
+        int level = 9;
+        for (int l = 8; l >= 0; --l)
+            if (1024.0f / (float) (1 << l) <= harmonics)
+                level = l;
+        v.mipTable = Orv::WaveBank::get().level (s.waveIndex, level);
+
+        advance (v.pwmPhase, s.pwmRate * 16.0f / sr);
+        v.pulseWidth = juce::jlimit (0.04f, 0.96f, s.pulseWidth + s.pwmDepth * Orv::sineOfCycle (v.pwmPhase));
+
+        const float lowCutoff = s.lpfCutoff + v.lpfEnv.value * s.lpfEnvAmount + (v.pitch - 5.0f) * s.lpfKeyTrack
+                              + v.velocity * s.lpfVelocity + s.aftertouch * s.lpfAftertouch + 5.0f * m;
+        const float highCutoff = s.hpfCutoff + v.hpfEnv.value * s.hpfEnvAmount + v.velocity * s.hpfVelocity
+                               + s.aftertouch * s.hpfAftertouch;
+
+        for (auto [filter, cutoff, q] : { std::tuple (&v.lpf, lowCutoff, s.lpfQ), std::tuple (&v.hpf, highCutoff, s.hpfQ) })
+        {
+            const float fc = juce::jlimit (10.0f, 0.45f * sr, hz (cutoff));
+            filter->g = std::tan (juce::MathConstants<float>::pi * fc / sr);
+            filter->k = 1.0f / q;
+            filter->a1 = 1.0f / (1.0f + filter->g * (filter->g + filter->k));
+            filter->a2 = filter->g * filter->a1;
+            filter->a3 = filter->g * filter->a2;
+        }
     }
 
     int levelOf (const Voice& v, int wave)
@@ -506,6 +555,58 @@ TEST (Voice, PerSamplePathMatchesItsFormula)
         EXPECT_EQ (v.lpf.ic1eq, reference.lpf.ic1eq);
         EXPECT_EQ (v.hpf.high, reference.hpf.high);
         EXPECT_EQ (v.ampEnv.value, reference.ampEnv.value);
+    }
+}
+
+TEST (Voice, NoteMatchesTheLibraryFunctionPath)
+{
+    // A gliding note with vibrato, pulse-width modulation and the LFO sweeping the low-pass
+    // cutoff, rendered by the voice and by the described path with the library's exp2 and tan.
+    // Frequencies and filter coefficients differ by about an ulp, and the output by what such a
+    // difference makes of it: one ulp more in the wave increment and the low-pass g at every
+    // tick of the library path alone moves these notes by up to 1.1e-4 of their peak.
+    struct Case { int note; float cutoff; float offset; };
+    const Case cases[] = {
+        { 45, 6.5f, 0.0f },     // typical
+        { 96, 9.0f, 0.0f },     // high note, high cutoff
+        { 60, 12.0f, 1.0f },    // cutoff held at 0.45 sr
+        { 21, 1.0f, -1.0f },    // low note, cutoff near 10 Hz
+    };
+
+    for (const auto& c : cases)
+    {
+        auto s = typicalState (48000.0);
+        s.lfoWave = 0;
+        s.lfoRoute = 0;
+        s.lfoDestination = 3;
+        s.glideTime = 0.05f;
+        s.lpfCutoff = c.cutoff;
+        s.pitchOffset = c.offset;
+        s.lpfKeyTrack = 0.5f;
+
+        auto v = seededVoice();
+        v.start (c.note, 0.8f, s, Voice::pitchOfNote (c.note - 7), false);
+        auto reference = v;
+
+        const int n = 4096;
+        const auto rendered = renderVoice (v, s, n);
+        float peak = 0.0f, largest = 0.0f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            if (reference.sampleCount % 16 == 0)
+                referenceTick (reference, s);
+
+            const float expected = referenceSample (reference, s, 0.55f + 0.45f * 0.8f);
+            peak = std::max (peak, std::abs (expected));
+            largest = std::max (largest, std::abs (rendered[(size_t) i] - expected));
+        }
+
+        EXPECT_GT (peak, 0.05f) << c.note;
+        EXPECT_LT (largest, 1.0e-4f * peak) << c.note;
+        EXPECT_NEAR (v.pitch, reference.pitch, 1.0e-6f);
+        EXPECT_NEAR (v.wavePhase, reference.wavePhase, 1.0e-5f);
+        EXPECT_NEAR (v.lpf.g, reference.lpf.g, 4.0e-6f * reference.lpf.g);
     }
 }
 
