@@ -523,35 +523,158 @@ namespace
     }
 
     typedef int Int4 __attribute__ ((vector_size (16)));
+    typedef float Float8 __attribute__ ((vector_size (32)));
+    typedef int Int8 __attribute__ ((vector_size (32)));
 
-    Float4 loadFloat4 (const float* p) noexcept
+    /** Samples of a chunk a vector holds, and their masks and indexes. */
+    template <typename Vector> struct Lanes;
+    template <> struct Lanes<Float4> { using Ints = Int4; static constexpr int count = 4; };
+    template <> struct Lanes<Float8> { using Ints = Int8; static constexpr int count = 8; };
+
+    template <typename Vector>
+    Vector loadVector (const void* p) noexcept
     {
-        Float4 v;
+        Vector v;
         std::memcpy (&v, p, sizeof (v));
         return v;
     }
 
-    void storeFloat4 (float* p, Float4 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+    template <typename Vector>
+    void storeVector (float* p, Vector v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
-    bool anyLane (Int4 mask) noexcept
+    template <typename Mask>
+    bool anyLane (Mask mask) noexcept
     {
-       #if defined (__SSE__)
-        return _mm_movemask_ps ((__m128) mask) != 0;
-       #else
-        return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
-       #endif
+        Mask folded = mask;
+        if constexpr (sizeof (Mask) == 32)
+            return anyLane (__builtin_shufflevector (folded, folded, 0, 1, 2, 3) | __builtin_shufflevector (folded, folded, 4, 5, 6, 7));
+        else
+        {
+           #if defined (__SSE__)
+            return _mm_movemask_ps ((__m128) folded) != 0;
+           #else
+            return (folded[0] | folded[1] | folded[2] | folded[3]) != 0;
+           #endif
+        }
     }
 
-    /** The band-limited step correction on four samples at once (the same operations as blep). */
-    Float4 blep4 (Float4 x, Float4 dt) noexcept
+    /** The band-limited step correction on a vector of samples (the same operations as blep). */
+    template <typename Vector>
+    Vector blepOf (Vector x, Vector dt) noexcept
     {
-        const Int4 after = x < dt;
-        const Float4 y = (after ? x : x - 1.0f) / dt;
-        const Float4 afterStep = 2.0f * y - y * y - 1.0f;
-        const Float4 beforeStep = y * y + 2.0f * y + 1.0f;
-        return after ? afterStep : (x > 1.0f - dt ? beforeStep : Float4 {});
+        const auto after = x < dt;
+        const Vector y = (after ? x : x - 1.0f) / dt;
+        const Vector afterStep = 2.0f * y - y * y - 1.0f;
+        const Vector beforeStep = y * y + 2.0f * y + 1.0f;
+        return after ? afterStep : (x > 1.0f - dt ? beforeStep : Vector {});
     }
+
+    /** Lane k of the phase vectors of four samples, as one vector. */
+    template <int k>
+    Float4 phaseOf (const Float4* p) noexcept
+    {
+        const Float4 ab = __builtin_shufflevector (p[0], p[1], k, k + 4, k, k + 4);
+        const Float4 cd = __builtin_shufflevector (p[2], p[3], k, k + 4, k, k + 4);
+        return __builtin_shufflevector (ab, cd, 0, 1, 4, 5);
+    }
+
+    template <int k, typename Vector>
+    Vector phaseOf (const Float4* p) noexcept
+    {
+        if constexpr (sizeof (Vector) == 32)
+            return __builtin_shufflevector (phaseOf<k> (p), phaseOf<k> (p + 4), 0, 1, 2, 3, 4, 5, 6, 7);
+        else
+            return phaseOf<k> (p);
+    }
+
+    /** What the oscillator pass hands from its phase loop to its vector loop. */
+    struct OscillatorSamples
+    {
+        Float4 phases[VoiceChunk::maxLength];   // {pulse, sine, wave, 0} of each sample
+        float increments[VoiceChunk::maxLength];
+        float widths[VoiceChunk::maxLength];
+        int offsets[VoiceChunk::maxLength];     // of each run's table level from the first run's
+    };
+
+    /** The table read (or noise), the band-limited pulse, the filter input and the sine of a
+        vector of samples at a time, from i = 0 up to the end (a multiple of the lanes). */
+    template <typename Vector>
+    [[gnu::always_inline]] inline void oscillateLanes (const OscillatorSamples& in, VoiceChunk& chunk, int end,
+                                                       const float* tables, bool noise, float pulseLevel, float waveLevel) noexcept
+    {
+        using Ints = typename Lanes<Vector>::Ints;
+        constexpr int lanes = Lanes<Vector>::count;
+        const Vector one = Vector {} + 1.0f;
+
+        for (int i = 0; i < end; i += lanes)
+        {
+            const Vector t = phaseOf<0, Vector> (in.phases + i);
+            const Vector sp = phaseOf<1, Vector> (in.phases + i);
+
+            // Wave table (linear interpolation, guard sample at 2048) or white noise
+            Vector wave;
+
+            if (noise)
+            {
+                wave = loadVector<Vector> (chunk.noise + i);
+            }
+            else
+            {
+                const Vector q = phaseOf<2, Vector> (in.phases + i) * 2048.0f;
+                const Ints index = __builtin_convertvector (q, Ints);
+                const Vector fraction = q - __builtin_convertvector (index, Vector);
+                const Ints position = loadVector<Ints> (in.offsets + i) + index;
+                Vector t0, t1;
+
+                for (int j = 0; j < lanes; ++j)
+                {
+                    t0[j] = tables[position[j]];
+                    t1[j] = tables[position[j] + 1];
+                }
+
+                wave = t0 + fraction * (t1 - t0);
+            }
+
+            // Pulse with polynomial band-limited steps at both edges, mean removed. The
+            // corrections are non-zero only within one increment of an edge; elsewhere the
+            // pulse is the naive one less its mean, which the full expression also gives there
+            // (it adds and subtracts zeros).
+            const Vector dt = loadVector<Vector> (in.increments + i);
+            const Vector w = loadVector<Vector> (in.widths + i);
+            const Vector shifted = t + 1.0f - w;
+            const Vector t2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
+            const Vector naive = t < w ? one : -one;
+            const Vector mean = 2.0f * w - 1.0f;
+            const Vector nearEnd = 1.0f - dt;
+            Vector pulse = naive - mean;
+
+            if (__builtin_expect (anyLane ((t < dt) | (t > nearEnd) | (t2 < dt) | (t2 > nearEnd)), 0))
+                pulse = naive + blepOf (t, dt) - blepOf (t2, dt) - mean;
+
+            storeVector (chunk.input + i, pulse * pulseLevel + wave * waveLevel);
+            storeVector (chunk.sines + i, sineOfCycle (sp));
+        }
+    }
+
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    /** Eight samples at a time in the 256-bit registers of processors that have them. */
+    __attribute__ ((target ("avx2"))) void oscillateEightLanes (const OscillatorSamples& in, VoiceChunk& chunk, int end,
+                                                                const float* tables, bool noise, float pulseLevel, float waveLevel) noexcept
+    {
+        oscillateLanes<Float8> (in, chunk, end, tables, noise, pulseLevel, waveLevel);
+    }
+   #endif
 }
+
+bool Voice::wideOscillators = []
+{
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+   #else
+    return false;
+   #endif
+}();
 
 void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
 {
@@ -559,12 +682,8 @@ void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
     //    another: a wrap subtracts 1 from the lanes that reached it, which leaves the others
     //    as they are, so each lane is what its own phase would be on its own;
     // 2. the table read (or noise), the band-limited pulse, the filter input and the sine,
-    //    four samples at a time.
-    Float4 phases[VoiceChunk::maxLength];
-    float increments[VoiceChunk::maxLength];
-    float widths[VoiceChunk::maxLength];
-    int offsets[VoiceChunk::maxLength];     // of each run's table level from the first run's
-    const bool noise = state.waveIndex == 0;
+    //    four or eight samples at a time.
+    OscillatorSamples samples;
     const float* const tables = chunk.segments[0].mipTable;
     const Float4 one { 1.0f, 1.0f, 1.0f, 1.0f };
 
@@ -577,13 +696,13 @@ void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
             const Float4 step { seg.pulseIncrement, seg.sineIncrement, seg.waveIncrement, 0.0f };
             const int end = seg.start + seg.length;
 
-            std::fill (increments + seg.start, increments + end, seg.pulseIncrement);
-            std::fill (widths + seg.start, widths + end, seg.pulseWidth);
-            std::fill (offsets + seg.start, offsets + end, (int) (seg.mipTable - tables));
+            std::fill (samples.increments + seg.start, samples.increments + end, seg.pulseIncrement);
+            std::fill (samples.widths + seg.start, samples.widths + end, seg.pulseWidth);
+            std::fill (samples.offsets + seg.start, samples.offsets + end, (int) (seg.mipTable - tables));
 
             for (int i = seg.start; i < end; ++i)
             {
-                phases[i] = p;
+                samples.phases[i] = p;
                 p += step;
 
                 // Taken about once per cycle of each oscillator; a select instead would
@@ -598,69 +717,28 @@ void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
         wavePhase = p[2];
     }
 
-    // Up to three samples past the end fill the last group of four; they are never read.
-    const int padded = (chunk.length + 3) & ~3;
+    // Samples past the end fill the last vector; they are never read.
+    const bool noise = state.waveIndex == 0;
+    const int lanes = wideOscillators ? 8 : 4;
+    const int padded = (chunk.length + lanes - 1) / lanes * lanes;
 
     for (int i = chunk.length; i < padded; ++i)
     {
-        phases[i] = Float4 { 0.5f, 0.0f, 0.0f, 0.0f };
-        increments[i] = 0.0f;
-        widths[i] = 0.5f;
-        offsets[i] = 0;
+        samples.phases[i] = Float4 { 0.5f, 0.0f, 0.0f, 0.0f };
+        samples.increments[i] = 0.0f;
+        samples.widths[i] = 0.5f;
+        samples.offsets[i] = 0;
     }
 
-    // Pulse with polynomial band-limited steps at both edges, mean removed. The corrections
-    // are non-zero only within one increment of an edge; elsewhere the pulse is the naive one
-    // less its mean, which the full expression also gives there (it adds and subtracts zeros).
-    const float pulseLevel = state.pulseLevel;
-    const float waveLevel = state.waveLevel;
-
-    for (int i = 0; i < padded; i += 4)
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    if (wideOscillators)
     {
-        // Four samples' phase vectors turned into one vector of each phase
-        const Float4 ab01 = __builtin_shufflevector (phases[i], phases[i + 1], 0, 4, 1, 5);
-        const Float4 cd01 = __builtin_shufflevector (phases[i + 2], phases[i + 3], 0, 4, 1, 5);
-        const Float4 ab23 = __builtin_shufflevector (phases[i], phases[i + 1], 2, 6, 3, 7);
-        const Float4 cd23 = __builtin_shufflevector (phases[i + 2], phases[i + 3], 2, 6, 3, 7);
-        const Float4 t = __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5);
-        const Float4 sp = __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7);
-        const Float4 wp = __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5);
-
-        // Wave table (linear interpolation, guard sample at 2048) or white noise
-        Float4 wave;
-
-        if (noise)
-        {
-            wave = loadFloat4 (chunk.noise + i);
-        }
-        else
-        {
-            const Float4 q = wp * 2048.0f;
-            const Int4 index = __builtin_convertvector (q, Int4);
-            const Float4 fraction = q - __builtin_convertvector (index, Float4);
-            Int4 position;
-            std::memcpy (&position, offsets + i, sizeof (position));
-            position += index;
-            const Float4 t0 { tables[position[0]], tables[position[1]], tables[position[2]], tables[position[3]] };
-            const Float4 t1 { tables[position[0] + 1], tables[position[1] + 1], tables[position[2] + 1], tables[position[3] + 1] };
-            wave = t0 + fraction * (t1 - t0);
-        }
-
-        const Float4 dt = loadFloat4 (increments + i);
-        const Float4 w = loadFloat4 (widths + i);
-        const Float4 shifted = t + 1.0f - w;
-        const Float4 t2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
-        const Float4 naive = t < w ? one : -one;
-        const Float4 mean = 2.0f * w - 1.0f;
-        const Float4 nearEnd = 1.0f - dt;
-        Float4 pulse = naive - mean;
-
-        if (__builtin_expect (anyLane ((t < dt) | (t > nearEnd) | (t2 < dt) | (t2 > nearEnd)), 0))
-            pulse = naive + blep4 (t, dt) - blep4 (t2, dt) - mean;
-
-        storeFloat4 (chunk.input + i, pulse * pulseLevel + wave * waveLevel);
-        storeFloat4 (chunk.sines + i, sineOfCycle (sp));
+        oscillateEightLanes (samples, chunk, padded, tables, noise, state.pulseLevel, state.waveLevel);
+        return;
     }
+   #endif
+
+    oscillateLanes<Float4> (samples, chunk, padded, tables, noise, state.pulseLevel, state.waveLevel);
 }
 
 void Voice::filterChunk (VoiceChunk& chunk) noexcept
@@ -828,13 +906,13 @@ void Voice::render (float* buffer, int start, int numSamples, const LineState& s
 
     const SettingsSource source (state);
 
-    if (! (source == settingsSource))
+    if (! (source == cachedSource))
     {
-        settingsSource = source;
-        settings = TickSettings (state);
+        cachedSource = source;
+        cachedSettings = TickSettings (state);
     }
 
-    render (buffer, start, numSamples, state, settings);
+    render (buffer, start, numSamples, state, cachedSettings);
 }
 
 void Voice::render (float* buffer, int start, int numSamples, const LineState& state, const TickSettings& settings)

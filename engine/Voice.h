@@ -225,6 +225,11 @@ public:
     VoiceFilter hpf;
     juce::Random random;
 
+    /** Whether the oscillator pass works eight samples at a time, which x86-64 processors with
+        AVX2 do (found out at start; elsewhere four). Both give the same results; tests switch
+        it off to cover the four-sample path too. */
+    static bool wideOscillators;
+
     /** Largest phase increment a tick sets: the largest float below 1. */
     static constexpr float maxIncrement = 0x1.fffffep-1f;
 
@@ -256,8 +261,8 @@ private:
     };
 
     // The settings of the last snapshot render() was given, and their source.
-    SettingsSource settingsSource { LineState {} };
-    TickSettings settings { LineState {} };
+    SettingsSource cachedSource { LineState {} };
+    TickSettings cachedSettings { LineState {} };
 
     template <size_t pairs>
     static void filterGroup (Voice* const* group, VoiceChunk* const* chunks) noexcept;

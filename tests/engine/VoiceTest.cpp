@@ -610,6 +610,32 @@ TEST (Voice, NoteMatchesTheLibraryFunctionPath)
     }
 }
 
+TEST (Voice, FourAndEightSampleOscillatorsAgree)
+{
+    if (! Voice::wideOscillators)
+        GTEST_SKIP() << "this processor takes four samples at a time only";
+
+    for (int waveIndex : { 0, 1, 9 })
+    {
+        auto s = typicalState();
+        s.waveIndex = waveIndex;
+        s.pwmRate = 30.0f;                    // width and table level change from run to run
+        s.vibratoDepth = 1.0f;
+        auto wide = seededVoice (5);
+        wide.start (90, 0.7f, s, -100.0f, false);
+        auto narrow = wide;
+
+        const auto expected = renderVoice (wide, s, 3001);
+        Voice::wideOscillators = false;
+        const auto actual = renderVoice (narrow, s, 3001);
+        Voice::wideOscillators = true;
+
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ (actual[i], expected[i]) << waveIndex << " at " << i;
+        EXPECT_EQ (narrow.pulsePhase, wide.pulsePhase);
+    }
+}
+
 TEST (Voice, OutputDoesNotDependOnHowTheBufferIsCut)
 {
     for (int waveIndex : { 0, 3 })
