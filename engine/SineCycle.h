@@ -12,9 +12,10 @@ namespace Orv
     most 2.8e-7, smaller than that of std::sin applied to the rounded float product
     2 pi * phase (4.1e-7); at the peaks it may exceed 1 by one unit in the last place. Being
     branch-free, loops of it vectorise; it also takes a vector of phases (GCC and Clang vector
-    extension), giving each lane what the float version gives. */
+    extension), giving each lane what the float version gives. Always inlined, so that code
+    built for wider vectors than the default can use it on them. */
 template <typename Real>
-inline Real sineOfCycle (Real phase) noexcept
+[[gnu::always_inline]] inline Real sineOfCycle (Real phase) noexcept
 {
     const Real t = phase < 0.25f ? phase : (phase < 0.75f ? 0.5f - phase : phase - 1.0f);
     const Real u = t * t;

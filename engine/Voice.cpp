@@ -1,3 +1,9 @@
+#if defined (__GNUC__) && ! defined (__clang__)
+ // 256-bit vectors appear only in inlined code (see the oscillator pass), never in a call
+ // between functions built for different processors, so their calling convention is moot.
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #include "engine/Voice.h"
 
 #include "engine/ControlMath.h"
@@ -531,8 +537,11 @@ namespace
     template <> struct Lanes<Float4> { using Ints = Int4; static constexpr int count = 4; };
     template <> struct Lanes<Float8> { using Ints = Int8; static constexpr int count = 8; };
 
+    // The helpers of the vector loop are always inlined: it also runs inside a function built
+    // for AVX2, and a call from there to one built without would pass 256-bit vectors by
+    // another convention.
     template <typename Vector>
-    Vector loadVector (const void* p) noexcept
+    [[gnu::always_inline]] inline Vector loadVector (const void* p) noexcept
     {
         Vector v;
         std::memcpy (&v, p, sizeof (v));
@@ -540,10 +549,10 @@ namespace
     }
 
     template <typename Vector>
-    void storeVector (float* p, Vector v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+    [[gnu::always_inline]] inline void storeVector (float* p, Vector v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
     template <typename Mask>
-    bool anyLane (Mask mask) noexcept
+    [[gnu::always_inline]] inline bool anyLane (Mask mask) noexcept
     {
         Mask folded = mask;
         if constexpr (sizeof (Mask) == 32)
@@ -560,7 +569,7 @@ namespace
 
     /** The band-limited step correction on a vector of samples (the same operations as blep). */
     template <typename Vector>
-    Vector blepOf (Vector x, Vector dt) noexcept
+    [[gnu::always_inline]] inline Vector blepOf (Vector x, Vector dt) noexcept
     {
         const auto after = x < dt;
         const Vector y = (after ? x : x - 1.0f) / dt;
@@ -571,7 +580,7 @@ namespace
 
     /** Lane k of the phase vectors of four samples, as one vector. */
     template <int k>
-    Float4 phaseOf (const Float4* p) noexcept
+    [[gnu::always_inline]] inline Float4 phaseOf (const Float4* p) noexcept
     {
         const Float4 ab = __builtin_shufflevector (p[0], p[1], k, k + 4, k, k + 4);
         const Float4 cd = __builtin_shufflevector (p[2], p[3], k, k + 4, k, k + 4);
@@ -579,7 +588,7 @@ namespace
     }
 
     template <int k, typename Vector>
-    Vector phaseOf (const Float4* p) noexcept
+    [[gnu::always_inline]] inline Vector phaseOf (const Float4* p) noexcept
     {
         if constexpr (sizeof (Vector) == 32)
             return __builtin_shufflevector (phaseOf<k> (p), phaseOf<k> (p + 4), 0, 1, 2, 3, 4, 5, 6, 7);
