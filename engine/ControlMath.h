@@ -20,6 +20,7 @@ namespace Orv
 
 /** Two floats, and two doubles, in the lanes of a vector (GCC and Clang vector extension). */
 typedef float Float2 __attribute__ ((vector_size (8)));
+typedef float Float4 __attribute__ ((vector_size (16)));
 typedef double Double2 __attribute__ ((vector_size (16)));
 
 namespace ControlMathDetail
@@ -89,10 +90,17 @@ inline Float2 hzOfPitch (Float2 pitch) noexcept
     return __builtin_convertvector (hz, Float2);
 }
 
+/** hzOfPitch of two pairs at once (their chains of dependent operations run side by side). */
+inline Float4 hzOfPitch (Float4 pitch) noexcept
+{
+    return __builtin_shufflevector (hzOfPitch (Float2 { pitch[0], pitch[1] }), hzOfPitch (Float2 { pitch[2], pitch[3] }), 0, 1, 2, 3);
+}
+
 /** The coefficients of the state-variable filter step (each lane one filter). */
+template <typename Vector>
 struct FilterCoefficients
 {
-    Float2 g, a1, a2, a3;
+    Vector g, a1, a2, a3;
 };
 
 /** The filters' settings at one sample rate: cutoff limits and the conversion from pitch. */
@@ -125,7 +133,7 @@ inline FilterRange::FilterRange (double sampleRate) noexcept
     0 <= x^2 <= 2 (Chebyshev fit, largest error 6.8e-10 in R, a relative error of 3.2e-10 in
     tan), evaluated in pairs of terms. With g = N / D, the a's share one division:
     a1 = D^2 / S, a2 = N D / S, a3 = N^2 / S with S = D^2 + N (N + k D). */
-inline FilterCoefficients filterCoefficients (Float2 cutoff, Float2 k, const FilterRange& range) noexcept
+inline FilterCoefficients<Float2> filterCoefficients (Float2 cutoff, Float2 k, const FilterRange& range) noexcept
 {
     using ControlMathDetail::splat;
     const Double2 x = ControlMathDetail::limit (ControlMathDetail::exp2Of (cutoff, range.pitchOffset),
@@ -146,6 +154,15 @@ inline FilterCoefficients filterCoefficients (Float2 cutoff, Float2 k, const Fil
              __builtin_convertvector (d * d * inverse, Float2),
              __builtin_convertvector (n * d * inverse, Float2),
              __builtin_convertvector (n * n * inverse, Float2) };
+}
+
+/** filterCoefficients of two pairs of filters at once (their chains run side by side). */
+inline FilterCoefficients<Float4> filterCoefficients (Float4 cutoff, Float4 k, const FilterRange& range) noexcept
+{
+    const auto a = filterCoefficients (Float2 { cutoff[0], cutoff[1] }, Float2 { k[0], k[1] }, range);
+    const auto b = filterCoefficients (Float2 { cutoff[2], cutoff[3] }, Float2 { k[2], k[3] }, range);
+    return { __builtin_shufflevector (a.g, b.g, 0, 1, 2, 3), __builtin_shufflevector (a.a1, b.a1, 0, 1, 2, 3),
+             __builtin_shufflevector (a.a2, b.a2, 0, 1, 2, 3), __builtin_shufflevector (a.a3, b.a3, 0, 1, 2, 3) };
 }
 
 } // namespace Orv

@@ -430,42 +430,57 @@ void Voice::tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSett
     const float subScale = 1.0f / settings.subDivisor;   // exact: a power of two
     const Float2 k { settings.lpfK, settings.hpfK };
 
+    // Ticks go in pairs (the last one alone twice over), so that the chains of their exp2 and
+    // tan run side by side from the start.
+    VoiceChunk::Segment* ticks[VoiceChunk::maxSegments];
+    int numTicks = 0;
+
+    for (int s = 0; s < chunk.numSegments; ++s)
+        if (chunk.segments[s].ticked)
+            ticks[numTicks++] = &chunk.segments[s];
+
     // What the last tick worked out stays in the voice, for runs that go on into the next chunk.
     Float2 g {}, a1 {}, a2 {}, a3 {};
     const VoiceChunk::Segment* last = nullptr;
 
-    for (int s = 0; s < chunk.numSegments; ++s)
+    for (int t = 0; t < numTicks; t += 2)
     {
-        auto& seg = chunk.segments[s];
+        VoiceChunk::Segment* pair[2] = { ticks[t], ticks[t + 1 < numTicks ? t + 1 : t] };
 
-        if (! seg.ticked)
-            continue;
+        // Frequencies from the wave and pulse pitches, and the filter coefficients, low-pass
+        // and high-pass side by side
+        const Float4 hz = hzOfPitch (Float4 { pair[0]->wavePitch, pair[0]->pulsePitch, pair[1]->wavePitch, pair[1]->pulsePitch });
+        const auto coefficients = filterCoefficients (Float4 { pair[0]->lowCutoff, pair[0]->highCutoff, pair[1]->lowCutoff, pair[1]->highCutoff },
+                                                      Float4 { k[0], k[1], k[0], k[1] }, settings.filterRange);
 
-        // Oscillators: frequencies from the wave and pulse pitches, then the increments and the
-        // harmonics that fit below Nyquist with 5 % margin, in one division.
-        const Float2 hz = hzOfPitch (Float2 { seg.wavePitch, seg.pulsePitch });
-        const float fw = hz[0];
-        const float fd = fw * (1.0f + detune);
-        const float margin = 1.05f * fd;
-        const Float4 ratios = Float4 { hz[1], fd, fw * subScale, 0.5f * sr }
-                            / Float4 { sr, sr, sr, margin > 1.0f ? margin : 1.0f };
-        seg.pulseIncrement = limitIncrement (ratios[0]);
-        seg.waveIncrement = limitIncrement (ratios[1]);
-        seg.sineIncrement = limitIncrement (ratios[2]);
-        seg.mipTable = waveform + levelForHarmonics (ratios[3]) * WaveBank::levelLength;
+        for (int p = 0; p < 2; ++p)
+        {
+            auto& seg = *pair[p];
 
-        // Filters, low-pass in lane 0 and high-pass in lane 1; the segment takes a1..a3 doubled.
-        const auto coefficients = filterCoefficients (Float2 { seg.lowCutoff, seg.highCutoff }, k, settings.filterRange);
-        g = coefficients.g;
-        a1 = coefficients.a1;
-        a2 = coefficients.a2;
-        a3 = coefficients.a3;
-        const Float2 zero {};
-        seg.a1 = __builtin_shufflevector (a1 + a1, zero, 0, 1, 2, 3);
-        seg.a2 = __builtin_shufflevector (a2 + a2, zero, 0, 1, 2, 3);
-        seg.a3 = __builtin_shufflevector (a3 + a3, zero, 0, 1, 2, 3);
-        seg.k = __builtin_shufflevector (k, zero, 0, 1, 2, 3);
-        last = &seg;
+            // Oscillator increments and the harmonics that fit below Nyquist with 5 % margin,
+            // in one division
+            const float fw = hz[2 * p];
+            const float fd = fw * (1.0f + detune);
+            const float margin = 1.05f * fd;
+            const Float4 ratios = Float4 { hz[2 * p + 1], fd, fw * subScale, 0.5f * sr }
+                                / Float4 { sr, sr, sr, margin > 1.0f ? margin : 1.0f };
+            seg.pulseIncrement = limitIncrement (ratios[0]);
+            seg.waveIncrement = limitIncrement (ratios[1]);
+            seg.sineIncrement = limitIncrement (ratios[2]);
+            seg.mipTable = waveform + levelForHarmonics (ratios[3]) * WaveBank::levelLength;
+
+            // The segment takes a1..a3 doubled.
+            const Float2 zero {};
+            g = p == 0 ? Float2 { coefficients.g[0], coefficients.g[1] } : Float2 { coefficients.g[2], coefficients.g[3] };
+            a1 = p == 0 ? Float2 { coefficients.a1[0], coefficients.a1[1] } : Float2 { coefficients.a1[2], coefficients.a1[3] };
+            a2 = p == 0 ? Float2 { coefficients.a2[0], coefficients.a2[1] } : Float2 { coefficients.a2[2], coefficients.a2[3] };
+            a3 = p == 0 ? Float2 { coefficients.a3[0], coefficients.a3[1] } : Float2 { coefficients.a3[2], coefficients.a3[3] };
+            seg.a1 = __builtin_shufflevector (a1 + a1, zero, 0, 1, 2, 3);
+            seg.a2 = __builtin_shufflevector (a2 + a2, zero, 0, 1, 2, 3);
+            seg.a3 = __builtin_shufflevector (a3 + a3, zero, 0, 1, 2, 3);
+            seg.k = __builtin_shufflevector (k, zero, 0, 1, 2, 3);
+            last = &seg;
+        }
     }
 
     if (last != nullptr)
