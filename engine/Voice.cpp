@@ -648,12 +648,33 @@ namespace
                 const Ints index = __builtin_convertvector (q, Ints);
                 const Vector fraction = q - __builtin_convertvector (index, Vector);
                 const Ints position = loadVector<Ints> (in.offsets + i) + index;
+                // Each sample's two table values are neighbours: one 8-byte load each, then
+                // sorted into the two vectors.
+                Float4 t0s[lanes / 4], t1s[lanes / 4];
+
+                for (int j = 0; j < lanes / 4; ++j)
+                {
+                    const Float2 p0 = loadVector<Float2> (tables + position[4 * j]);
+                    const Float2 p1 = loadVector<Float2> (tables + position[4 * j + 1]);
+                    const Float2 p2 = loadVector<Float2> (tables + position[4 * j + 2]);
+                    const Float2 p3 = loadVector<Float2> (tables + position[4 * j + 3]);
+                    const Float4 p01 = __builtin_shufflevector (p0, p1, 0, 1, 2, 3);
+                    const Float4 p23 = __builtin_shufflevector (p2, p3, 0, 1, 2, 3);
+                    t0s[j] = __builtin_shufflevector (p01, p23, 0, 2, 4, 6);
+                    t1s[j] = __builtin_shufflevector (p01, p23, 1, 3, 5, 7);
+                }
+
                 Vector t0, t1;
 
-                for (int j = 0; j < lanes; ++j)
+                if constexpr (lanes == 8)
                 {
-                    t0[j] = tables[position[j]];
-                    t1[j] = tables[position[j] + 1];
+                    t0 = __builtin_shufflevector (t0s[0], t0s[1], 0, 1, 2, 3, 4, 5, 6, 7);
+                    t1 = __builtin_shufflevector (t1s[0], t1s[1], 0, 1, 2, 3, 4, 5, 6, 7);
+                }
+                else
+                {
+                    t0 = t0s[0];
+                    t1 = t1s[0];
                 }
 
                 wave = t0 + fraction * (t1 - t0);
@@ -724,16 +745,41 @@ void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
             std::fill (samples.widths + seg.start, samples.widths + end, seg.pulseWidth);
             std::fill (samples.offsets + seg.start, samples.offsets + end, (int) (seg.mipTable - tables));
 
-            for (int i = seg.start; i < end; ++i)
+            // Two samples at a time: when neither lane reached 1 after two steps, none did after
+            // the first either (the increments are not negative). A wrap is handled one sample
+            // at a time; it happens about once per cycle of each oscillator, and a select
+            // instead of the branch would lengthen the loop-carried chain.
+            const auto advance = [&] (int i)
             {
                 samples.phases[i] = p;
                 p += step;
 
-                // Taken about once per cycle of each oscillator; a select instead would
-                // lengthen the loop-carried chain.
-                if (__builtin_expect (anyLane (p >= one), 0))
+                if (anyLane (p >= one))
                     p -= p >= one ? one : Float4 {};
+            };
+
+            int i = seg.start;
+
+            for (; i + 1 < end; i += 2)
+            {
+                const Float4 next = p + step;
+                const Float4 afterNext = next + step;
+
+                if (__builtin_expect (anyLane (afterNext >= one), 0))
+                {
+                    advance (i);
+                    advance (i + 1);
+                }
+                else
+                {
+                    samples.phases[i] = p;
+                    samples.phases[i + 1] = next;
+                    p = afterNext;
+                }
             }
+
+            if (i < end)
+                advance (i);
         }
 
         pulsePhase = p[0];
