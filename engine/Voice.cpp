@@ -711,7 +711,7 @@ namespace
    #endif
 }
 
-bool Voice::wideOscillators = []
+bool Voice::wideVectors = []
 {
    #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
     __builtin_cpu_init();
@@ -789,7 +789,7 @@ void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
 
     // Samples past the end fill the last vector; they are never read.
     const bool noise = state.waveIndex == 0;
-    const int lanes = wideOscillators ? 8 : 4;
+    const int lanes = wideVectors ? 8 : 4;
     const int padded = (chunk.length + lanes - 1) / lanes * lanes;
 
     for (int i = chunk.length; i < padded; ++i)
@@ -801,7 +801,7 @@ void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
     }
 
    #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-    if (wideOscillators)
+    if (wideVectors)
     {
         oscillateEightLanes (samples, chunk, padded, tables, noise, state.pulseLevel, state.waveLevel);
         return;
@@ -910,18 +910,44 @@ void Voice::filterChunks (Voice* const* group, VoiceChunk* const* chunks, int co
             group[v]->filterChunk (*chunks[v]);
 }
 
+namespace
+{
+    /** The output sum of a chunk (a loop the compiler vectorises). */
+    struct OutputMix
+    {
+        float gain, lowMix, highMix, filterLevel, sineLevel;
+
+        [[gnu::always_inline]] inline void addTo (float* out, const VoiceChunk& chunk) const noexcept
+        {
+            for (int i = 0; i < chunk.length; ++i)
+                out[i] += gain * chunk.amp[i] * ((chunk.lows[i] * lowMix + chunk.highs[i] * highMix) * filterLevel
+                                                 + chunk.sines[i] * sineLevel);
+        }
+    };
+
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    __attribute__ ((target ("avx2"))) void addEightLanes (const OutputMix& mix, float* out, const VoiceChunk& chunk) noexcept
+    {
+        mix.addTo (out, chunk);
+    }
+   #endif
+}
+
 void Voice::endChunk (const VoiceChunk& chunk, float* out, const LineState& state) const noexcept
 {
     const float velGain = 0.55f + 0.45f * velocity;
-    const float gain = 0.22f * velGain * state.ampLevel;
     const float highMix = state.filterMix;
-    const float lowMix = 1.0f - highMix;
-    const float filterLevel = state.filterLevel;
-    const float sineLevel = state.sineLevel;
+    const OutputMix mix { 0.22f * velGain * state.ampLevel, 1.0f - highMix, highMix, state.filterLevel, state.sineLevel };
 
-    for (int i = 0; i < chunk.length; ++i)
-        out[i] += gain * chunk.amp[i] * ((chunk.lows[i] * lowMix + chunk.highs[i] * highMix) * filterLevel
-                                         + chunk.sines[i] * sineLevel);
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    if (wideVectors)
+    {
+        addEightLanes (mix, out, chunk);
+        return;
+    }
+   #endif
+
+    mix.addTo (out, chunk);
 }
 
 void Voice::filterAndEndChunk (VoiceChunk& chunk, float* out, const LineState& state) noexcept

@@ -225,10 +225,10 @@ public:
     VoiceFilter hpf;
     juce::Random random;
 
-    /** Whether the oscillator pass works eight samples at a time, which x86-64 processors with
-        AVX2 do (found out at start; elsewhere four). Both give the same results; tests switch
-        it off to cover the four-sample path too. */
-    static bool wideOscillators;
+    /** Whether the oscillator and output passes work eight samples at a time, which x86-64
+        processors with AVX2 do (found out at start; elsewhere four). Both give the same
+        results; tests switch it off to cover the four-sample path too. */
+    static bool wideVectors;
 
     /** Largest phase increment a tick sets: the largest float below 1. */
     static constexpr float maxIncrement = 0x1.fffffep-1f;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ControlMath.h"
+#include "engine/Line.h"
 #include "engine/SineCycle.h"
 #include "engine/WaveBank.h"
 #include "EngineTestHelpers.h"
@@ -610,9 +611,9 @@ TEST (Voice, NoteMatchesTheLibraryFunctionPath)
     }
 }
 
-TEST (Voice, FourAndEightSampleOscillatorsAgree)
+TEST (Voice, FourAndEightSampleVectorsAgree)
 {
-    if (! Voice::wideOscillators)
+    if (! Voice::wideVectors)
         GTEST_SKIP() << "this processor takes four samples at a time only";
 
     for (int waveIndex : { 0, 1, 9 })
@@ -626,14 +627,28 @@ TEST (Voice, FourAndEightSampleOscillatorsAgree)
         auto narrow = wide;
 
         const auto expected = renderVoice (wide, s, 3001);
-        Voice::wideOscillators = false;
+        Voice::wideVectors = false;
         const auto actual = renderVoice (narrow, s, 3001);
-        Voice::wideOscillators = true;
+        Voice::wideVectors = true;
 
         for (size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ (actual[i], expected[i]) << waveIndex << " at " << i;
         EXPECT_EQ (narrow.pulsePhase, wide.pulsePhase);
     }
+
+    // A line adds its voices' output in its own pass.
+    const auto s = typicalState();
+    Orv::Line wide;
+    for (int note : { 40, 47, 52, 71 })
+        wide.noteOn (note, 0.9f, s, false);
+    auto narrow = wide;
+
+    std::vector<float> expected (1000, 0.0f), actual (1000, 0.0f);
+    wide.render (expected.data(), 0, 1000, s);
+    Voice::wideVectors = false;
+    narrow.render (actual.data(), 0, 1000, s);
+    Voice::wideVectors = true;
+    EXPECT_EQ (actual, expected);
 }
 
 TEST (Voice, OutputDoesNotDependOnHowTheBufferIsCut)
