@@ -734,7 +734,7 @@ namespace
         return std::abs ((double) result - exact) / ulp;
     }
 
-    float hzOf (float pitch) { return Orv::hzOfPitch (Orv::Float2 { pitch, 10.0f - pitch })[0]; }
+    float hzOf (float pitch) { return Orv::hzOfPitch<Orv::Double2> (Orv::Float2 { pitch, 10.0f - pitch })[0]; }
     double exactHzOf (double pitch) { return 440.0 * std::exp2 (pitch - 5.0); }
 }
 
@@ -772,7 +772,7 @@ TEST (ControlMath, FilterCoefficientsStayWithinOneUlpOfTheExactValues)
             for (int i = 0; i <= 200000; ++i)
             {
                 const float cutoff = (float) (-5.0 + 25.0 * i / 200000);
-                const auto c = Orv::filterCoefficients (Orv::Float2 { cutoff, cutoff }, Orv::Float2 { k, k }, range);
+                const auto c = Orv::filterCoefficients<Orv::Double2> (Orv::Float2 { cutoff, cutoff }, Orv::Float2 { k, k }, range);
                 const double fc = juce::jlimit (10.0, 0.45 * rate, 440.0 * std::exp2 ((double) cutoff - 5.0));
                 const double g = std::tan (M_PI * fc / rate);
                 const double a1 = 1.0 / (1.0 + g * (g + k));
@@ -788,7 +788,7 @@ TEST (ControlMath, FilterCoefficientsStayWithinOneUlpOfTheExactValues)
     }
 
     // Nonsense cutoffs still give the limits, never a value beyond them.
-    const auto c = Orv::filterCoefficients (Orv::Float2 { std::nanf (""), -1.0e30f }, Orv::Float2 { 1.0f, 1.0f }, Orv::FilterRange (48000.0));
+    const auto c = Orv::filterCoefficients<Orv::Double2> (Orv::Float2 { std::nanf (""), -1.0e30f }, Orv::Float2 { 1.0f, 1.0f }, Orv::FilterRange (48000.0));
     EXPECT_FLOAT_EQ (c.g[0], (float) std::tan (0.45 * M_PI));
     EXPECT_FLOAT_EQ (c.g[1], (float) std::tan (M_PI * 10.0 / 48000.0));
 }
