@@ -997,37 +997,6 @@ void Voice::endChunk (const VoiceChunk& chunk, float* out, const LineState& stat
     mix.addTo (out, chunk);
 }
 
-void Voice::filterAndEndChunk (VoiceChunk& chunk, float* out, const LineState& state) noexcept
-{
-    // filterChunk and endChunk in one loop: the output sum fits in the time the filters'
-    // chain of dependent operations takes anyway.
-    const float velGain = 0.55f + 0.45f * velocity;
-    const float gain = 0.22f * velGain * state.ampLevel;
-    const float highMix = state.filterMix;
-    const float lowMix = 1.0f - highMix;
-    const float filterLevel = state.filterLevel;
-    const float sineLevel = state.sineLevel;
-
-    FilterLanes lanes {};
-    load (lanes, lpf, hpf, 0);
-
-    for (int s = 0; s < chunk.numSegments; ++s)
-    {
-        const auto& seg = chunk.segments[s];
-        const Float4 a1 = seg.a1, a2 = seg.a2, a3 = seg.a3, k = seg.k;
-
-        for (int i = seg.start; i < seg.start + seg.length; ++i)
-        {
-            const float x = chunk.input[i];
-            lanes.process (Float4 { x, x, x, x }, a1, a2, a3, k);
-            out[i] += gain * chunk.amp[i] * ((lanes.low[0] * lowMix + lanes.high[1] * highMix) * filterLevel
-                                             + chunk.sines[i] * sineLevel);
-        }
-    }
-
-    store (lanes, lpf, hpf, 0);
-}
-
 Voice::SettingsSource::SettingsSource (const LineState& state) noexcept
     : sampleRate (state.sampleRate), glideTime (state.glideTime), lfoRate (state.lfoRate),
       vibratoRate (state.vibratoRate), pwmRate (state.pwmRate), lpfQ (state.lpfQ), hpfQ (state.hpfQ),
@@ -1068,7 +1037,8 @@ void Voice::render (float* buffer, int start, int numSamples, const LineState& s
         const int length = controlChunk (chunk, numSamples - done, state, settings);
         tuneChunk (chunk, state, settings);
         oscillateChunk (chunk, state);
-        filterAndEndChunk (chunk, buffer + start + done, state);
+        filterChunk (chunk);
+        endChunk (chunk, buffer + start + done, state);
         done += length;
     }
 }

@@ -238,15 +238,13 @@ public:
         when the voice ends) and returns that count (0 for an inactive voice); tuneChunk works
         out the increments, table levels and filter coefficients of its ticks; oscillateChunk
         runs the oscillators; filterChunk, or filterChunks for a group of voices with equal
-        counts (two or four of them run side by side), runs the filters; endChunk adds the output into out[0 ..]; filterAndEndChunk does the last
-        two for one voice in one loop. */
+        counts (two or four of them run side by side), runs the filters; endChunk adds the output into out[0 ..]. */
     int controlChunk (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings);
     void tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSettings& settings) noexcept;
     void oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept;
     void filterChunk (VoiceChunk& chunk) noexcept;
     static void filterChunks (Voice* const* group, VoiceChunk* const* chunks, int count) noexcept;
     void endChunk (const VoiceChunk& chunk, float* out, const LineState& state) const noexcept;
-    void filterAndEndChunk (VoiceChunk& chunk, float* out, const LineState& state) noexcept;
 
 private:
     /** The snapshot values the tick settings come from. */
