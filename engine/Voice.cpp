@@ -174,27 +174,6 @@ namespace
         seg.a3 = Float4 { voice.lpf.a3, voice.hpf.a3, 0.0f, 0.0f } * 2.0f;
         seg.k = Float4 { voice.lpf.k, voice.hpf.k, 0.0f, 0.0f };
     }
-
-    /** A phase of [0, 2) brought back into [0, 1) by one subtraction. The branch is taken once
-        per oscillator cycle; a select instead would lengthen the loop-carried chain. */
-    inline float wrapPhase (float phase) noexcept
-    {
-        if (__builtin_expect (phase >= 1.0f, 0))
-            phase -= 1.0f;
-        return phase;
-    }
-
-    /** Polynomial band-limited step correction around a discontinuity at phase 0. */
-    inline float blep (float x, float dt) noexcept
-    {
-        // Both polynomials are formed and one is selected, so that loops of it vectorise; the
-        // one division serves whichever side of the step x lies on.
-        const bool after = x < dt;
-        const float y = (after ? x : x - 1.0f) / dt;
-        const float afterStep = 2.0f * y - y * y - 1.0f;
-        const float beforeStep = y * y + 2.0f * y + 1.0f;
-        return after ? afterStep : (x > 1.0f - dt ? beforeStep : 0.0f);
-    }
 }
 
 Voice::TickSettings::TickSettings (const LineState& state) noexcept
@@ -629,7 +608,9 @@ namespace
         }
     }
 
-    /** The band-limited step correction on a vector of samples (the same operations as blep). */
+    /** Polynomial band-limited step correction around a discontinuity at phase 0, on a vector
+        of samples. Both polynomials are formed and one is selected per lane; the one division
+        serves whichever side of the step x lies on. */
     template <typename Vector>
     [[gnu::always_inline]] inline Vector blepOf (Vector x, Vector dt) noexcept
     {

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 namespace Orv
 {
@@ -27,18 +26,22 @@ namespace Orv
         capturing what each run's samples read; the white-noise draws are made here too, so
         the voice's random sequence is the same as sample-by-sample rendering would give;
       - tuning: the part of every tick that no later tick needs (oscillator increments,
-        table level, filter coefficients: the exp2, tan and divisions), for all ticks of the
-        chunk at once, so that their long chains overlap;
-      - oscillators: the three phases and the table read one sample after another, then the
-        pulse and the filter input as a loop that vectorises;
+        table level, filter coefficients: the exp2, tan and divisions), for the ticks of the
+        chunk two at a time, so that their long chains overlap;
+      - oscillators: the three phases side by side in one vector, one sample after another,
+        then the table read, the pulse, the filter input and the sine four samples at a time
+        (eight with AVX2);
       - filters: the low-pass and high-pass filters run side by side in two lanes of a vector
         (a line runs two or four voices in one or two vectors);
-      - output: the sine and the output sum, vectorised.
+      - output: the output sum, vectorised.
     Every sample is computed with the same operations in the same order as the per-sample
-    description, so the result does not depend on how the caller cuts its buffer; the one
-    departure is the sine (per sample, and of LFO, vibrato and pulse-width modulation at the
-    tick), taken from a polynomial (sineOfCycle) more accurate than the library sine of the
-    rounded argument.
+    description, so the result does not depend on how the caller cuts its buffer. The
+    departures: the sine (per sample, and of LFO, vibrato and pulse-width modulation at the
+    tick) comes from a polynomial (sineOfCycle) more accurate than the library sine of the
+    rounded argument; frequencies and filter coefficients come from exp2 and tan in double
+    precision rounded once (ControlMath.h), within a fraction of an ulp of their exact values
+    where the single-precision chain of library calls loses one or several; and the filter
+    step forms 2 bp and 2 lp directly (exact but for values in the subnormal range).
 
     Phases stay within [0, 1) through a single subtraction per sample. That holds because
     every phase increment is limited, at the tick, to the largest float below 1: pitches
