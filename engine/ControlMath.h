@@ -12,7 +12,8 @@ namespace Orv
 {
 
 /*  Frequencies from pitch, and the filters' coefficients from their cutoffs, for the voice's
-    control tick: inline, without a library call, two values at once (in the lanes of a vector).
+    control tick: inline, without a library call, two or four values at once (in the lanes of a
+    vector).
 
     Both work in double precision from float arguments and round once to float at the end, so
     their results are the correctly rounded floats in all but rare halfway cases: the
