@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/Line.h"
+#include "engine/VoiceChunk.h"
 #include "engine/WaveBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -101,6 +102,57 @@ namespace
     }
 }
 
+namespace
+{
+    // The passes of one voice's chunk on their own (32 samples, as in VoiceRender), to see where
+    // the time of a render goes. Each repeats its pass on the same chunk; the voice keeps playing.
+    enum class Pass { control, tune, oscillate, filter, output };
+
+    template <Pass pass>
+    void VoicePass (benchmark::State& state)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        Orv::WaveBank::get();
+        const auto s = typicalState();
+        const Orv::Voice::TickSettings settings (s);
+        Orv::Voice voice;
+        voice.start (57, 0.8f, s, -100.0f, false);
+        std::vector<float> buffer (blockSize, 0.0f);
+        Orv::VoiceChunk chunk;
+
+        for (int i = 0; i < 1000; ++i)
+            voice.render (buffer.data(), 0, blockSize, s);
+
+        voice.controlChunk (chunk, blockSize, s, settings);
+        voice.tuneChunk (chunk, s, settings);
+        voice.oscillateChunk (chunk, s);
+        voice.filterChunk (chunk);
+
+        for (auto _ : state)
+        {
+            switch (pass)
+            {
+                case Pass::control:   voice.controlChunk (chunk, blockSize, s, settings); break;
+                case Pass::tune:      voice.tuneChunk (chunk, s, settings); break;
+                case Pass::oscillate: voice.oscillateChunk (chunk, s); break;
+                case Pass::filter:    voice.filterChunk (chunk); break;
+                case Pass::output:    voice.endChunk (chunk, buffer.data(), s); break;
+            }
+
+            benchmark::DoNotOptimize (chunk);
+            benchmark::DoNotOptimize (buffer.data());
+            benchmark::ClobberMemory();
+        }
+
+        setCounters (state, 1);
+    }
+}
+
 BENCHMARK (VoiceRender);
 BENCHMARK (LineRender);
+BENCHMARK_TEMPLATE (VoicePass, Pass::control);
+BENCHMARK_TEMPLATE (VoicePass, Pass::tune);
+BENCHMARK_TEMPLATE (VoicePass, Pass::oscillate);
+BENCHMARK_TEMPLATE (VoicePass, Pass::filter);
+BENCHMARK_TEMPLATE (VoicePass, Pass::output);
 BENCHMARK_MAIN();

@@ -11,16 +11,19 @@ namespace Orv
     the chain of dependent operations short. Over every float phase in [0, 1) the error is at
     most 2.8e-7, smaller than that of std::sin applied to the rounded float product
     2 pi * phase (4.1e-7); at the peaks it may exceed 1 by one unit in the last place. Being
-    branch-free, loops of it vectorise. */
-inline float sineOfCycle (float phase) noexcept
+    branch-free, loops of it vectorise; it also takes a vector of phases (GCC and Clang vector
+    extension), giving each lane what the float version gives. Always inlined, so that code
+    built for wider vectors than the default can use it on them. */
+template <typename Real>
+[[gnu::always_inline]] inline Real sineOfCycle (Real phase) noexcept
 {
-    const float t = phase < 0.25f ? phase : (phase < 0.75f ? 0.5f - phase : phase - 1.0f);
-    const float u = t * t;
-    const float u2 = u * u;
-    const float u4 = u2 * u2;
-    const float low = 6.283185307f + u * -41.34170191f;
-    const float middle = 81.60520769f + u * -76.70360393f;
-    const float high = 41.99896693f + u * -14.33107242f;
+    const Real t = phase < 0.25f ? phase : (phase < 0.75f ? 0.5f - phase : phase - 1.0f);
+    const Real u = t * t;
+    const Real u2 = u * u;
+    const Real u4 = u2 * u2;
+    const Real low = 6.283185307f + u * -41.34170191f;
+    const Real middle = 81.60520769f + u * -76.70360393f;
+    const Real high = 41.99896693f + u * -14.33107242f;
     return t * (low + u2 * middle + u4 * high);
 }
 

@@ -1,19 +1,28 @@
+#if defined (__GNUC__) && ! defined (__clang__)
+ // 256-bit vectors appear only in inlined code (see the oscillator pass), never in a call
+ // between functions built for different processors, so their calling convention is moot.
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #include "engine/Voice.h"
 
+#include "engine/ControlMath.h"
 #include "engine/SineCycle.h"
 #include "engine/WaveBank.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined (__SSE__)
+ #include <xmmintrin.h>
+#endif
 
 namespace Orv
 {
 
 namespace
 {
-    /** Frequency in Hz of a pitch-unit value (5.0 = 440 Hz). */
-    float hzOf (float pitch) noexcept { return 440.0f * std::exp2 (pitch - 5.0f); }
-
     /** Attack: increment per sample reaching full scale in a^3 / 200 + 0.002 seconds. */
     float attackIncrementFor (float a, float sr) noexcept
     {
@@ -51,14 +60,23 @@ namespace
         return false;
     }
 
-    /** sin(2 pi phase) for a tick phase, which lies in [0, 1) unless its rate was negative. */
-    float sineOfTickPhase (float phase) noexcept
+    /** A tick phase brought into the cycle for its sine: it lies in [0, 1) unless its rate was
+        negative. */
+    float inCycle (float phase) noexcept
     {
-        return sineOfCycle (phase >= 0.0f ? phase : phase - std::floor (phase));
+        return phase >= 0.0f ? phase : phase - std::floor (phase);
     }
 
-    /** Lower frequency bound of each wave-table level L = 1..8: 1024 / 2^L harmonics. */
-    constexpr float levelHarmonics[9] = { 1024.0f, 512.0f, 256.0f, 128.0f, 64.0f, 32.0f, 16.0f, 8.0f, 4.0f };
+    /** The wave-table level for h harmonics below Nyquist: 0 when h >= 1024, else the smallest
+        L of 1..9 with 1024 / 2^L <= h, and 9 when there is none. For h in [2^e, 2^(e+1)) that
+        is 10 - e, read off the float's exponent field. */
+    int levelForHarmonics (float h) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &h, sizeof (bits));
+        const int exponent = (int) ((bits >> 23) & 0xffu) - 127;
+        return juce::jlimit (0, 9, 10 - exponent);
+    }
 
     /** Limits a phase increment below 1 (a NaN also gives the limit). */
     float limitIncrement (float increment) noexcept
@@ -151,50 +169,11 @@ namespace
         seg.waveIncrement = voice.waveIncrement;
         seg.sineIncrement = voice.sineIncrement;
         seg.mipTable = voice.mipTable;
-        seg.a1 = Float4 { voice.lpf.a1, voice.hpf.a1, 0.0f, 0.0f };
-        seg.a2 = Float4 { voice.lpf.a2, voice.hpf.a2, 0.0f, 0.0f };
-        seg.a3 = Float4 { voice.lpf.a3, voice.hpf.a3, 0.0f, 0.0f };
+        seg.a1 = Float4 { voice.lpf.a1, voice.hpf.a1, 0.0f, 0.0f } * 2.0f;
+        seg.a2 = Float4 { voice.lpf.a2, voice.hpf.a2, 0.0f, 0.0f } * 2.0f;
+        seg.a3 = Float4 { voice.lpf.a3, voice.hpf.a3, 0.0f, 0.0f } * 2.0f;
         seg.k = Float4 { voice.lpf.k, voice.hpf.k, 0.0f, 0.0f };
     }
-
-    /** A phase of [0, 2) brought back into [0, 1) by one subtraction. The branch is taken once
-        per oscillator cycle; a select instead would lengthen the loop-carried chain. */
-    inline float wrapPhase (float phase) noexcept
-    {
-        if (__builtin_expect (phase >= 1.0f, 0))
-            phase -= 1.0f;
-        return phase;
-    }
-
-    /** Polynomial band-limited step correction around a discontinuity at phase 0. */
-    inline float blep (float x, float dt) noexcept
-    {
-        // Both polynomials are formed and one is selected, so that loops of it vectorise; the
-        // one division serves whichever side of the step x lies on.
-        const bool after = x < dt;
-        const float y = (after ? x : x - 1.0f) / dt;
-        const float afterStep = 2.0f * y - y * y - 1.0f;
-        const float beforeStep = y * y + 2.0f * y + 1.0f;
-        return after ? afterStep : (x > 1.0f - dt ? beforeStep : 0.0f);
-    }
-}
-
-void VoiceFilter::tune (float cutoffPitch, float newK, float sampleRate) noexcept
-{
-    if (cutoffPitch == tunedPitch && newK == k && sampleRate == tunedRate)
-        return;
-
-    tunedPitch = cutoffPitch;
-    tunedRate = sampleRate;
-
-    const float frequency = hzOf (cutoffPitch);
-    const float limit = 0.45f * sampleRate;
-    const float fc = frequency < 10.0f ? 10.0f : (frequency < limit ? frequency : limit);
-    g = std::tan (juce::MathConstants<float>::pi * fc / sampleRate);
-    k = newK;
-    a1 = 1.0f / (1.0f + g * (g + k));
-    a2 = g * a1;
-    a3 = g * a2;
 }
 
 Voice::TickSettings::TickSettings (const LineState& state) noexcept
@@ -205,7 +184,8 @@ Voice::TickSettings::TickSettings (const LineState& state) noexcept
       pwmStep (state.pwmRate * 16.0f / sampleRate),
       subDivisor (std::exp2 ((float) state.subOctave)),
       lpfK (1.0f / state.lpfQ),
-      hpfK (1.0f / state.hpfQ)
+      hpfK (1.0f / state.hpfQ),
+      filterRange (sampleRate)
 {
 }
 
@@ -275,8 +255,13 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings, V
     else
         pitch = targetPitch;
 
-    // LFO
+    // The LFO, vibrato and pulse-width phases move first; their sines come from one vector.
     const bool wrapped = advanceTickPhase (lfoPhase, settings.lfoStep);
+    advanceTickPhase (vibratoPhase, settings.vibratoStep);
+    advanceTickPhase (pwmPhase, settings.pwmStep);
+    const Float4 sines = sineOfCycle (Float4 { inCycle (lfoPhase), inCycle (vibratoPhase), inCycle (pwmPhase), 0.0f });
+
+    // LFO
 
     if (state.sampleHold)
     {
@@ -291,7 +276,7 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings, V
 
         switch (state.lfoWave)
         {
-            case 0:  lfoValue = sineOfTickPhase (phi); break;
+            case 0:  lfoValue = sines[0]; break;
             case 1:  lfoValue = 2.0f * phi - 1.0f; break;
             case 2:  lfoValue = 1.0f - 2.0f * phi; break;
             case 3:  lfoValue = 1.0f - 4.0f * std::abs (phi - 0.5f); break;
@@ -310,8 +295,7 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings, V
     const float m = factor * (lfoValue * state.lfoAmount);
 
     // Vibrato and pitch
-    advanceTickPhase (vibratoPhase, settings.vibratoStep);
-    const float vib = state.vibratoDepth * sineOfTickPhase (vibratoPhase);
+    const float vib = state.vibratoDepth * sines[1];
 
     const float base = state.glissando ? std::round ((pitch - 5.0f) * 12.0f) / 12.0f + 5.0f : pitch;
     const float p = base + (vib + state.pitchOffset);
@@ -321,8 +305,7 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings, V
     segment.wavePitch = (destination == 1 || destination == 2) ? p + m : p;
 
     // Pulse width
-    advanceTickPhase (pwmPhase, settings.pwmStep);
-    float width = state.pulseWidth + state.pwmDepth * sineOfTickPhase (pwmPhase);
+    float width = state.pulseWidth + state.pwmDepth * sines[2];
     if (destination == 6)
         width += 0.4f * m;
     pulseWidth = juce::jlimit (0.04f, 0.96f, width);
@@ -414,132 +397,154 @@ int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& sta
     return done;
 }
 
+namespace
+{
+    /** What tuning a chunk's ticks needs besides the ticks. */
+    struct TickTuning
+    {
+        float sampleRate;
+        float subScale;         // 1 / 2^subOctave, exact
+        float detune;
+        const float* waveform;  // level 0 of the wave in use
+        Float2 k;               // 1 / Q of the low-pass and high-pass filters
+        const FilterRange* filterRange;
+    };
+
+    /** Increments, table levels and filter coefficients of the ticks, in pairs (the last one
+        alone twice over), so that the chains of their exp2 and tan run side by side from the
+        start. Their lanes: wave and pulse pitch, low-pass and high-pass cutoff, of each tick of
+        the pair; in two Double2 vectors each, or with wide in one Double4. Leaves the last
+        tick's filter coefficients in last. */
+    template <bool wide>
+    [[gnu::always_inline]] inline void tuneTicks (VoiceChunk::Segment* const* ticks, int numTicks, const TickTuning& tuning,
+                                                  FilterCoefficients<Float2>& last) noexcept
+    {
+        const float sr = tuning.sampleRate;
+        const Float2 k = tuning.k;
+
+        for (int t = 0; t < numTicks; t += 2)
+        {
+            VoiceChunk::Segment* pair[2] = { ticks[t], ticks[t + 1 < numTicks ? t + 1 : t] };
+            const Float4 pitches { pair[0]->wavePitch, pair[0]->pulsePitch, pair[1]->wavePitch, pair[1]->pulsePitch };
+            const Float4 cutoffs { pair[0]->lowCutoff, pair[0]->highCutoff, pair[1]->lowCutoff, pair[1]->highCutoff };
+            Float4 hz;
+            FilterCoefficients<Float4> coefficients;
+
+            if constexpr (wide)
+            {
+                hz = hzOfPitch<Double4> (pitches);
+                coefficients = filterCoefficients<Double4> (cutoffs, Float4 { k[0], k[1], k[0], k[1] }, *tuning.filterRange);
+            }
+            else
+            {
+                const auto join = [] (Float2 a, Float2 b) { return __builtin_shufflevector (a, b, 0, 1, 2, 3); };
+                hz = join (hzOfPitch<Double2> (Float2 { pitches[0], pitches[1] }), hzOfPitch<Double2> (Float2 { pitches[2], pitches[3] }));
+                const auto a = filterCoefficients<Double2> (Float2 { cutoffs[0], cutoffs[1] }, k, *tuning.filterRange);
+                const auto b = filterCoefficients<Double2> (Float2 { cutoffs[2], cutoffs[3] }, k, *tuning.filterRange);
+                coefficients = { join (a.g, b.g), join (a.a1, b.a1), join (a.a2, b.a2), join (a.a3, b.a3) };
+            }
+
+            for (int p = 0; p < 2; ++p)
+            {
+                auto& seg = *pair[p];
+
+                // Oscillator increments and the harmonics that fit below Nyquist with 5 % margin,
+                // in one division
+                const float fw = hz[2 * p];
+                const float fd = fw * (1.0f + tuning.detune);
+                const float margin = 1.05f * fd;
+                const Float4 ratios = Float4 { hz[2 * p + 1], fd, fw * tuning.subScale, 0.5f * sr }
+                                    / Float4 { sr, sr, sr, margin > 1.0f ? margin : 1.0f };
+                seg.pulseIncrement = limitIncrement (ratios[0]);
+                seg.waveIncrement = limitIncrement (ratios[1]);
+                seg.sineIncrement = limitIncrement (ratios[2]);
+                seg.mipTable = tuning.waveform + levelForHarmonics (ratios[3]) * WaveBank::levelLength;
+
+                // The segment takes a1..a3 doubled.
+                const auto half = [p] (Float4 v) { return p == 0 ? Float2 { v[0], v[1] } : Float2 { v[2], v[3] }; };
+                last = { half (coefficients.g), half (coefficients.a1), half (coefficients.a2), half (coefficients.a3) };
+                const Float2 zero {};
+                seg.a1 = __builtin_shufflevector (last.a1 + last.a1, zero, 0, 1, 2, 3);
+                seg.a2 = __builtin_shufflevector (last.a2 + last.a2, zero, 0, 1, 2, 3);
+                seg.a3 = __builtin_shufflevector (last.a3 + last.a3, zero, 0, 1, 2, 3);
+                seg.k = __builtin_shufflevector (k, zero, 0, 1, 2, 3);
+            }
+        }
+    }
+
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    __attribute__ ((target ("avx2"))) void tuneTicksWide (VoiceChunk::Segment* const* ticks, int numTicks, const TickTuning& tuning,
+                                                          FilterCoefficients<Float2>& last) noexcept
+    {
+        tuneTicks<true> (ticks, numTicks, tuning, last);
+    }
+   #endif
+}
+
 void Voice::tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSettings& settings) noexcept
 {
     // The part of each tick that no later tick depends on: oscillator increments, wave-table
-    // level and filter coefficients. Worked out here for all ticks of the chunk, the long
-    // chains of exp2, tan and divisions of different ticks can run side by side.
-    const auto& bank = WaveBank::get();
-    const float sr = settings.sampleRate;
-    const float* waveform = bank.level (juce::jlimit (0, WaveBank::numWaves - 1, state.waveIndex), 0);
+    // level and filter coefficients. Worked out here for all ticks of the chunk, the chains of
+    // different ticks can run side by side; within a tick the two oscillator pitches, the four
+    // divisions by the rate and the two filters go in the lanes of vectors.
+    VoiceChunk::Segment* ticks[VoiceChunk::maxSegments];
+    int numTicks = 0;
 
     for (int s = 0; s < chunk.numSegments; ++s)
-    {
-        auto& seg = chunk.segments[s];
+        if (chunk.segments[s].ticked)
+            ticks[numTicks++] = &chunk.segments[s];
 
-        if (! seg.ticked)
-            continue;
+    if (numTicks == 0)
+        return;
 
-        const float fw = hzOf (seg.wavePitch);
-        const float fp = seg.pulsePitch == seg.wavePitch ? fw : hzOf (seg.pulsePitch);
-        const float fd = fw * (1.0f + detune);
-        pulseIncrement = limitIncrement (fp / sr);
-        waveIncrement = limitIncrement (fd / sr);
-        sineIncrement = limitIncrement (fw / settings.subDivisor / sr);
+    const auto& bank = WaveBank::get();
+    const TickTuning tuning { settings.sampleRate, 1.0f / settings.subDivisor, detune,
+                              bank.level (juce::jlimit (0, WaveBank::numWaves - 1, state.waveIndex), 0),
+                              Float2 { settings.lpfK, settings.hpfK }, &settings.filterRange };
+    FilterCoefficients<Float2> coefficients {};
 
-        // Richest wave-table level whose harmonics stay below Nyquist with 5 % margin
-        const float harmonics = 0.5f * sr / std::max (1.0f, 1.05f * fd);
-        int level = 9;
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    if (wideVectors)
+        tuneTicksWide (ticks, numTicks, tuning, coefficients);
+    else
+   #endif
+        tuneTicks<false> (ticks, numTicks, tuning, coefficients);
 
-        for (int l = 0; l < 9; ++l)
-        {
-            if (levelHarmonics[l] <= harmonics)
-            {
-                level = l;
-                break;
-            }
-        }
-
-        mipTable = waveform + level * WaveBank::levelLength;
-
-        lpf.tune (seg.lowCutoff, settings.lpfK, sr);
-        hpf.tune (seg.highCutoff, settings.hpfK, sr);
-
-        copyTuning (*this, seg);
-    }
-}
-
-void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
-{
-    // 1. The three phases and the table read (or noise), one sample after another;
-    // 2. the band-limited pulse and the filter input, vectorised.
-    float pulsePhases[VoiceChunk::maxLength];
-    float increments[VoiceChunk::maxLength];
-    float widths[VoiceChunk::maxLength];
-    float waves[VoiceChunk::maxLength];
-    const bool noise = state.waveIndex == 0;
-
-    {
-        float t = pulsePhase;
-        float sp = sinePhase;
-        float wp = wavePhase;
-
-        for (int s = 0; s < chunk.numSegments; ++s)
-        {
-            const auto& seg = chunk.segments[s];
-            const float* table = seg.mipTable;
-
-            for (int i = seg.start; i < seg.start + seg.length; ++i)
-            {
-                pulsePhases[i] = t;
-                increments[i] = seg.pulseIncrement;
-                widths[i] = seg.pulseWidth;
-                chunk.sinePhases[i] = sp;
-
-                // Wave table (linear interpolation, guard sample at 2048) or white noise
-                if (noise)
-                {
-                    waves[i] = chunk.noise[i];
-                }
-                else
-                {
-                    const float q = wp * 2048.0f;
-                    const int index = (int) q;
-                    waves[i] = table[index] + (q - (float) index) * (table[index + 1] - table[index]);
-                }
-
-                t = wrapPhase (t + seg.pulseIncrement);
-                sp = wrapPhase (sp + seg.sineIncrement);
-                wp = wrapPhase (wp + seg.waveIncrement);
-            }
-        }
-
-        pulsePhase = t;
-        sinePhase = sp;
-        wavePhase = wp;
-    }
-
-    // Pulse with polynomial band-limited steps at both edges, mean removed
-    const float pulseLevel = state.pulseLevel;
-    const float waveLevel = state.waveLevel;
-
-    for (int i = 0; i < chunk.length; ++i)
-    {
-        const float t = pulsePhases[i];
-        const float dt = increments[i];
-        const float w = widths[i];
-        const float shifted = t + 1.0f - w;
-        const float t2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
-        const float naive = t < w ? 1.0f : -1.0f;
-        const float pulse = naive + blep (t, dt) - blep (t2, dt) - (2.0f * w - 1.0f);
-        chunk.input[i] = pulse * pulseLevel + waves[i] * waveLevel;
-    }
+    // What the last tick worked out stays in the voice, for runs that go on into the next chunk.
+    const auto& last = *ticks[numTicks - 1];
+    pulseIncrement = last.pulseIncrement;
+    waveIncrement = last.waveIncrement;
+    sineIncrement = last.sineIncrement;
+    mipTable = last.mipTable;
+    lpf.g = coefficients.g[0];    hpf.g = coefficients.g[1];
+    lpf.k = tuning.k[0];          hpf.k = tuning.k[1];
+    lpf.a1 = coefficients.a1[0];  hpf.a1 = coefficients.a1[1];
+    lpf.a2 = coefficients.a2[0];  hpf.a2 = coefficients.a2[1];
+    lpf.a3 = coefficients.a3[0];  hpf.a3 = coefficients.a3[1];
 }
 
 namespace
 {
-    /** The TPT state-variable filter step on four lanes at once. */
+    /** The TPT state-variable filter step on four lanes at once.
+
+        It takes the coefficients doubled (2 a1, 2 a2, 2 a3) and forms 2 bp and 2 lp directly:
+        scaling by 2 is exact, so each rounding is that of the plain step times 2, and the
+        updates ic = 2 bp - ic lose the multiplication from their loop-carried chain (four
+        dependent operations per sample instead of five). bp and lp are the halves, off that
+        chain. Values in the subnormal range may round differently. */
     struct FilterLanes
     {
         Float4 ic1, ic2, low, band, high;
 
-        void process (Float4 x, Float4 a1, Float4 a2, Float4 a3, Float4 k) noexcept
+        void process (Float4 x, Float4 a1x2, Float4 a2x2, Float4 a3x2, Float4 k) noexcept
         {
             const Float4 e = x - ic2;
-            band = a1 * ic1 + a2 * e;
-            low = ic2 + a2 * ic1 + a3 * e;
-            ic1 = 2.0f * band - ic1;
-            ic2 = 2.0f * low - ic2;
+            const Float4 bandx2 = a1x2 * ic1 + a2x2 * e;
+            const Float4 lowx2 = (ic2 + ic2) + a2x2 * ic1 + a3x2 * e;
+            ic1 = bandx2 - ic1;
+            ic2 = lowx2 - ic2;
+            band = bandx2 * 0.5f;
+            low = lowx2 * 0.5f;
             high = x - k * band - low;
         }
     };
@@ -563,6 +568,275 @@ namespace
         lo.band = lanes.band[lane];   hi.band = lanes.band[lane + 1];
         lo.high = lanes.high[lane];   hi.high = lanes.high[lane + 1];
     }
+
+    typedef int Int4 __attribute__ ((vector_size (16)));
+    typedef float Float8 __attribute__ ((vector_size (32)));
+    typedef int Int8 __attribute__ ((vector_size (32)));
+
+    /** Samples of a chunk a vector holds, and their masks and indexes. */
+    template <typename Vector> struct Lanes;
+    template <> struct Lanes<Float4> { using Ints = Int4; static constexpr int count = 4; };
+    template <> struct Lanes<Float8> { using Ints = Int8; static constexpr int count = 8; };
+
+    // The helpers of the vector loop are always inlined: it also runs inside a function built
+    // for AVX2, and a call from there to one built without would pass 256-bit vectors by
+    // another convention.
+    template <typename Vector>
+    [[gnu::always_inline]] inline Vector loadVector (const void* p) noexcept
+    {
+        Vector v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    template <typename Vector>
+    [[gnu::always_inline]] inline void storeVector (float* p, Vector v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+    template <typename Mask>
+    [[gnu::always_inline]] inline bool anyLane (Mask mask) noexcept
+    {
+        Mask folded = mask;
+        if constexpr (sizeof (Mask) == 32)
+            return anyLane (__builtin_shufflevector (folded, folded, 0, 1, 2, 3) | __builtin_shufflevector (folded, folded, 4, 5, 6, 7));
+        else
+        {
+           #if defined (__SSE__)
+            return _mm_movemask_ps ((__m128) folded) != 0;
+           #else
+            return (folded[0] | folded[1] | folded[2] | folded[3]) != 0;
+           #endif
+        }
+    }
+
+    /** Polynomial band-limited step correction around a discontinuity at phase 0, on a vector
+        of samples. Both polynomials are formed and one is selected per lane; the one division
+        serves whichever side of the step x lies on. */
+    template <typename Vector>
+    [[gnu::always_inline]] inline Vector blepOf (Vector x, Vector dt) noexcept
+    {
+        const auto after = x < dt;
+        const Vector y = (after ? x : x - 1.0f) / dt;
+        const Vector afterStep = 2.0f * y - y * y - 1.0f;
+        const Vector beforeStep = y * y + 2.0f * y + 1.0f;
+        return after ? afterStep : (x > 1.0f - dt ? beforeStep : Vector {});
+    }
+
+    /** Lane k of the phase vectors of four samples, as one vector. */
+    template <int k>
+    [[gnu::always_inline]] inline Float4 phaseOf (const Float4* p) noexcept
+    {
+        const Float4 ab = __builtin_shufflevector (p[0], p[1], k, k + 4, k, k + 4);
+        const Float4 cd = __builtin_shufflevector (p[2], p[3], k, k + 4, k, k + 4);
+        return __builtin_shufflevector (ab, cd, 0, 1, 4, 5);
+    }
+
+    template <int k, typename Vector>
+    [[gnu::always_inline]] inline Vector phaseOf (const Float4* p) noexcept
+    {
+        if constexpr (sizeof (Vector) == 32)
+            return __builtin_shufflevector (phaseOf<k> (p), phaseOf<k> (p + 4), 0, 1, 2, 3, 4, 5, 6, 7);
+        else
+            return phaseOf<k> (p);
+    }
+
+    /** What the oscillator pass hands from its phase loop to its vector loop. */
+    struct OscillatorSamples
+    {
+        Float4 phases[VoiceChunk::maxLength];   // {pulse, sine, wave, 0} of each sample
+        float increments[VoiceChunk::maxLength];
+        float widths[VoiceChunk::maxLength];
+        int offsets[VoiceChunk::maxLength];     // of each run's table level from the first run's
+    };
+
+    /** The table read (or noise), the band-limited pulse, the filter input and the sine of a
+        vector of samples at a time, from i = 0 up to the end (a multiple of the lanes). */
+    template <typename Vector>
+    [[gnu::always_inline]] inline void oscillateLanes (const OscillatorSamples& in, VoiceChunk& chunk, int end,
+                                                       const float* tables, bool noise, float pulseLevel, float waveLevel) noexcept
+    {
+        using Ints = typename Lanes<Vector>::Ints;
+        constexpr int lanes = Lanes<Vector>::count;
+        const Vector one = Vector {} + 1.0f;
+
+        for (int i = 0; i < end; i += lanes)
+        {
+            const Vector t = phaseOf<0, Vector> (in.phases + i);
+            const Vector sp = phaseOf<1, Vector> (in.phases + i);
+
+            // Wave table (linear interpolation, guard sample at 2048) or white noise
+            Vector wave;
+
+            if (noise)
+            {
+                wave = loadVector<Vector> (chunk.noise + i);
+            }
+            else
+            {
+                const Vector q = phaseOf<2, Vector> (in.phases + i) * 2048.0f;
+                const Ints index = __builtin_convertvector (q, Ints);
+                const Vector fraction = q - __builtin_convertvector (index, Vector);
+                const Ints position = loadVector<Ints> (in.offsets + i) + index;
+                // Each sample's two table values are neighbours: one 8-byte load each, then
+                // sorted into the two vectors.
+                Float4 t0s[(size_t) lanes / 4], t1s[(size_t) lanes / 4];
+
+                for (int j = 0; j < lanes / 4; ++j)
+                {
+                    const Float2 p0 = loadVector<Float2> (tables + position[4 * j]);
+                    const Float2 p1 = loadVector<Float2> (tables + position[4 * j + 1]);
+                    const Float2 p2 = loadVector<Float2> (tables + position[4 * j + 2]);
+                    const Float2 p3 = loadVector<Float2> (tables + position[4 * j + 3]);
+                    const Float4 p01 = __builtin_shufflevector (p0, p1, 0, 1, 2, 3);
+                    const Float4 p23 = __builtin_shufflevector (p2, p3, 0, 1, 2, 3);
+                    t0s[j] = __builtin_shufflevector (p01, p23, 0, 2, 4, 6);
+                    t1s[j] = __builtin_shufflevector (p01, p23, 1, 3, 5, 7);
+                }
+
+                Vector t0, t1;
+
+                if constexpr (lanes == 8)
+                {
+                    t0 = __builtin_shufflevector (t0s[0], t0s[1], 0, 1, 2, 3, 4, 5, 6, 7);
+                    t1 = __builtin_shufflevector (t1s[0], t1s[1], 0, 1, 2, 3, 4, 5, 6, 7);
+                }
+                else
+                {
+                    t0 = t0s[0];
+                    t1 = t1s[0];
+                }
+
+                wave = t0 + fraction * (t1 - t0);
+            }
+
+            // Pulse with polynomial band-limited steps at both edges, mean removed. The
+            // corrections are non-zero only within one increment of an edge; elsewhere the
+            // pulse is the naive one less its mean, which the full expression also gives there
+            // (it adds and subtracts zeros).
+            const Vector dt = loadVector<Vector> (in.increments + i);
+            const Vector w = loadVector<Vector> (in.widths + i);
+            const Vector shifted = t + 1.0f - w;
+            const Vector t2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
+            const Vector naive = t < w ? one : -one;
+            const Vector mean = 2.0f * w - 1.0f;
+            const Vector nearEnd = 1.0f - dt;
+            Vector pulse = naive - mean;
+
+            if (__builtin_expect (anyLane ((t < dt) | (t > nearEnd) | (t2 < dt) | (t2 > nearEnd)), 0))
+                pulse = naive + blepOf (t, dt) - blepOf (t2, dt) - mean;
+
+            storeVector (chunk.input + i, pulse * pulseLevel + wave * waveLevel);
+            storeVector (chunk.sines + i, sineOfCycle (sp));
+        }
+    }
+
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    /** Eight samples at a time in the 256-bit registers of processors that have them. */
+    __attribute__ ((target ("avx2"))) void oscillateEightLanes (const OscillatorSamples& in, VoiceChunk& chunk, int end,
+                                                                const float* tables, bool noise, float pulseLevel, float waveLevel) noexcept
+    {
+        oscillateLanes<Float8> (in, chunk, end, tables, noise, pulseLevel, waveLevel);
+    }
+   #endif
+}
+
+bool Voice::wideVectors = []
+{
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+   #else
+    return false;
+   #endif
+}();
+
+void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
+{
+    // 1. The three phases side by side in one vector {pulse, sine, wave, 0}, one sample after
+    //    another: a wrap subtracts 1 from the lanes that reached it, which leaves the others
+    //    as they are, so each lane is what its own phase would be on its own;
+    // 2. the table read (or noise), the band-limited pulse, the filter input and the sine,
+    //    four or eight samples at a time.
+    OscillatorSamples samples;
+    const float* const tables = chunk.segments[0].mipTable;
+    const Float4 one { 1.0f, 1.0f, 1.0f, 1.0f };
+
+    {
+        Float4 p { pulsePhase, sinePhase, wavePhase, 0.0f };
+
+        for (int s = 0; s < chunk.numSegments; ++s)
+        {
+            const auto& seg = chunk.segments[s];
+            const Float4 step { seg.pulseIncrement, seg.sineIncrement, seg.waveIncrement, 0.0f };
+            const int end = seg.start + seg.length;
+
+            std::fill (samples.increments + seg.start, samples.increments + end, seg.pulseIncrement);
+            std::fill (samples.widths + seg.start, samples.widths + end, seg.pulseWidth);
+            std::fill (samples.offsets + seg.start, samples.offsets + end, (int) (seg.mipTable - tables));
+
+            // Two samples at a time: when neither lane reached 1 after two steps, none did after
+            // the first either (the increments are not negative). A wrap is handled one sample
+            // at a time; it happens about once per cycle of each oscillator, and a select
+            // instead of the branch would lengthen the loop-carried chain.
+            const auto advance = [&] (int i)
+            {
+                samples.phases[i] = p;
+                p += step;
+
+                if (anyLane (p >= one))
+                    p -= p >= one ? one : Float4 {};
+            };
+
+            int i = seg.start;
+
+            for (; i + 1 < end; i += 2)
+            {
+                const Float4 next = p + step;
+                const Float4 afterNext = next + step;
+
+                if (__builtin_expect (anyLane (afterNext >= one), 0))
+                {
+                    advance (i);
+                    advance (i + 1);
+                }
+                else
+                {
+                    samples.phases[i] = p;
+                    samples.phases[i + 1] = next;
+                    p = afterNext;
+                }
+            }
+
+            if (i < end)
+                advance (i);
+        }
+
+        pulsePhase = p[0];
+        sinePhase = p[1];
+        wavePhase = p[2];
+    }
+
+    // Samples past the end fill the last vector; they are never read.
+    const bool noise = state.waveIndex == 0;
+    const int lanes = wideVectors ? 8 : 4;
+    const int padded = (chunk.length + lanes - 1) / lanes * lanes;
+
+    for (int i = chunk.length; i < padded; ++i)
+    {
+        samples.phases[i] = Float4 { 0.5f, 0.0f, 0.0f, 0.0f };
+        samples.increments[i] = 0.0f;
+        samples.widths[i] = 0.5f;
+        samples.offsets[i] = 0;
+    }
+
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    if (wideVectors)
+    {
+        oscillateEightLanes (samples, chunk, padded, tables, noise, state.pulseLevel, state.waveLevel);
+        return;
+    }
+   #endif
+
+    oscillateLanes<Float4> (samples, chunk, padded, tables, noise, state.pulseLevel, state.waveLevel);
 }
 
 void Voice::filterChunk (VoiceChunk& chunk) noexcept
@@ -574,11 +848,12 @@ void Voice::filterChunk (VoiceChunk& chunk) noexcept
     for (int s = 0; s < chunk.numSegments; ++s)
     {
         const auto& seg = chunk.segments[s];
+        const Float4 a1 = seg.a1, a2 = seg.a2, a3 = seg.a3, k = seg.k;
 
         for (int i = seg.start; i < seg.start + seg.length; ++i)
         {
             const float x = chunk.input[i];
-            lanes.process (Float4 { x, x, x, x }, seg.a1, seg.a2, seg.a3, seg.k);
+            lanes.process (Float4 { x, x, x, x }, a1, a2, a3, k);
             chunk.lows[i] = lanes.low[0];
             chunk.highs[i] = lanes.high[1];
         }
@@ -663,24 +938,74 @@ void Voice::filterChunks (Voice* const* group, VoiceChunk* const* chunks, int co
             group[v]->filterChunk (*chunks[v]);
 }
 
+namespace
+{
+    /** The output sum of a chunk (a loop the compiler vectorises). */
+    struct OutputMix
+    {
+        float gain, lowMix, highMix, filterLevel, sineLevel;
+
+        [[gnu::always_inline]] inline void addTo (float* out, const VoiceChunk& chunk) const noexcept
+        {
+            for (int i = 0; i < chunk.length; ++i)
+                out[i] += gain * chunk.amp[i] * ((chunk.lows[i] * lowMix + chunk.highs[i] * highMix) * filterLevel
+                                                 + chunk.sines[i] * sineLevel);
+        }
+    };
+
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    __attribute__ ((target ("avx2"))) void addEightLanes (const OutputMix& mix, float* out, const VoiceChunk& chunk) noexcept
+    {
+        mix.addTo (out, chunk);
+    }
+   #endif
+}
+
 void Voice::endChunk (const VoiceChunk& chunk, float* out, const LineState& state) const noexcept
 {
     const float velGain = 0.55f + 0.45f * velocity;
-    const float gain = 0.22f * velGain * state.ampLevel;
     const float highMix = state.filterMix;
-    const float lowMix = 1.0f - highMix;
-    const float filterLevel = state.filterLevel;
-    const float sineLevel = state.sineLevel;
+    const OutputMix mix { 0.22f * velGain * state.ampLevel, 1.0f - highMix, highMix, state.filterLevel, state.sineLevel };
 
-    for (int i = 0; i < chunk.length; ++i)
-        out[i] += gain * chunk.amp[i] * ((chunk.lows[i] * lowMix + chunk.highs[i] * highMix) * filterLevel
-                                         + sineOfCycle (chunk.sinePhases[i]) * sineLevel);
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    if (wideVectors)
+    {
+        addEightLanes (mix, out, chunk);
+        return;
+    }
+   #endif
+
+    mix.addTo (out, chunk);
+}
+
+Voice::SettingsSource::SettingsSource (const LineState& state) noexcept
+    : sampleRate (state.sampleRate), glideTime (state.glideTime), lfoRate (state.lfoRate),
+      vibratoRate (state.vibratoRate), pwmRate (state.pwmRate), lpfQ (state.lpfQ), hpfQ (state.hpfQ),
+      subOctave (state.subOctave)
+{
+}
+
+bool Voice::SettingsSource::operator== (const SettingsSource& other) const noexcept
+{
+    return sampleRate == other.sampleRate && glideTime == other.glideTime && lfoRate == other.lfoRate
+        && vibratoRate == other.vibratoRate && pwmRate == other.pwmRate && lpfQ == other.lpfQ
+        && hpfQ == other.hpfQ && subOctave == other.subOctave;
 }
 
 void Voice::render (float* buffer, int start, int numSamples, const LineState& state)
 {
-    if (active && numSamples >= 1)
-        render (buffer, start, numSamples, state, TickSettings (state));
+    if (! active || numSamples < 1)
+        return;
+
+    const SettingsSource source (state);
+
+    if (! (source == cachedSource))
+    {
+        cachedSource = source;
+        cachedSettings = TickSettings (state);
+    }
+
+    render (buffer, start, numSamples, state, cachedSettings);
 }
 
 void Voice::render (float* buffer, int start, int numSamples, const LineState& state, const TickSettings& settings)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ControlMath.h"
 #include "engine/LineState.h"
 #include "engine/VoiceChunk.h"
 
@@ -7,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 namespace Orv
 {
@@ -26,18 +26,22 @@ namespace Orv
         capturing what each run's samples read; the white-noise draws are made here too, so
         the voice's random sequence is the same as sample-by-sample rendering would give;
       - tuning: the part of every tick that no later tick needs (oscillator increments,
-        table level, filter coefficients: the exp2, tan and divisions), for all ticks of the
-        chunk at once, so that their long chains overlap;
-      - oscillators: the three phases and the table read one sample after another, then the
-        pulse and the filter input as a loop that vectorises;
+        table level, filter coefficients: the exp2, tan and divisions), for the ticks of the
+        chunk two at a time, so that their long chains overlap;
+      - oscillators: the three phases side by side in one vector, one sample after another,
+        then the table read, the pulse, the filter input and the sine four samples at a time
+        (eight with AVX2);
       - filters: the low-pass and high-pass filters run side by side in two lanes of a vector
         (a line runs two or four voices in one or two vectors);
-      - output: the sine and the output sum, vectorised.
+      - output: the output sum, vectorised.
     Every sample is computed with the same operations in the same order as the per-sample
-    description, so the result does not depend on how the caller cuts its buffer; the one
-    departure is the sine (per sample, and of LFO, vibrato and pulse-width modulation at the
-    tick), taken from a polynomial (sineOfCycle) more accurate than the library sine of the
-    rounded argument.
+    description, so the result does not depend on how the caller cuts its buffer. The
+    departures: the sine (per sample, and of LFO, vibrato and pulse-width modulation at the
+    tick) comes from a polynomial (sineOfCycle) more accurate than the library sine of the
+    rounded argument; frequencies and filter coefficients come from exp2 and tan in double
+    precision rounded once (ControlMath.h), within a fraction of an ulp of their exact values
+    where the single-precision chain of library calls loses one or several; and the filter
+    step forms 2 bp and 2 lp directly (exact but for values in the subnormal range).
 
     Phases stay within [0, 1) through a single subtraction per sample. That holds because
     every phase increment is limited, at the tick, to the largest float below 1: pitches
@@ -130,11 +134,6 @@ struct VoiceFilter
     float band = 0.0f;
     float high = 0.0f;
 
-    /** Sets the coefficients for a cutoff in pitch units (kept within 10 Hz .. 0.45 sr) and
-        k = 1 / Q; the integrator states are kept. Coefficients already worked out for the same
-        cutoff, k and rate are kept as they are. */
-    void tune (float cutoffPitch, float newK, float sampleRate) noexcept;
-
     /** Filters one sample, leaving all three outputs in low, band and high. */
     void process (float x) noexcept
     {
@@ -147,10 +146,6 @@ struct VoiceFilter
         band = bp;
         high = x - k * bp - lp;
     }
-
-    // The cutoff (pitch units) and rate the coefficients were last worked out for.
-    float tunedPitch = std::numeric_limits<float>::quiet_NaN();
-    float tunedRate = 0.0f;
 };
 
 /** One note of a line: pulse, wave-table (or noise) and sine/sub oscillators, low-pass and
@@ -177,10 +172,12 @@ public:
         float subDivisor;       // 2^subOctave
         float lpfK;             // 1 / Q
         float hpfK;
+        FilterRange filterRange;
     };
 
     /** Adds the voice into buffer[start .. start + numSamples - 1]; stops early when the
-        voice ends. Does nothing for an inactive voice. */
+        voice ends. Does nothing for an inactive voice. The tick settings are worked out anew
+        only when the snapshot's values they come from change. */
     void render (float* buffer, int start, int numSamples, const LineState& state);
 
     /** The same, with the tick settings of this snapshot already worked out. */
@@ -231,6 +228,11 @@ public:
     VoiceFilter hpf;
     juce::Random random;
 
+    /** Whether the oscillator and output passes work eight samples at a time, which x86-64
+        processors with AVX2 do (found out at start; elsewhere four). Both give the same
+        results; tests switch it off to cover the four-sample path too. */
+    static bool wideVectors;
+
     /** Largest phase increment a tick sets: the largest float below 1. */
     static constexpr float maxIncrement = 0x1.fffffep-1f;
 
@@ -248,6 +250,21 @@ public:
     void endChunk (const VoiceChunk& chunk, float* out, const LineState& state) const noexcept;
 
 private:
+    /** The snapshot values the tick settings come from. */
+    struct SettingsSource
+    {
+        explicit SettingsSource (const LineState& state) noexcept;
+        bool operator== (const SettingsSource& other) const noexcept;
+
+        double sampleRate;
+        float glideTime, lfoRate, vibratoRate, pwmRate, lpfQ, hpfQ;
+        int subOctave;
+    };
+
+    // The settings of the last snapshot render() was given, and their source.
+    SettingsSource cachedSource { LineState {} };
+    TickSettings cachedSettings { LineState {} };
+
     template <size_t pairs>
     static void filterGroup (Voice* const* group, VoiceChunk* const* chunks) noexcept;
 

@@ -15,7 +15,8 @@ struct VoiceChunk
     static constexpr int maxLength = 64;
     static constexpr int maxSegments = maxLength / 16 + 1;
 
-    /** What the per-sample path of one run reads. Filter vectors: lane 0 low-pass, lane 1 high-pass.
+    /** What the per-sample path of one run reads. Filter vectors: lane 0 low-pass, lane 1 high-pass;
+        a1, a2 and a3 hold the coefficients doubled, the form the filter step takes.
         A run that starts with a tick first holds the pitches the tick worked out; the voice
         turns them into increments, table level and filter coefficients afterwards (tuneChunk),
         for all runs of the chunk together, since no later tick depends on those. */
@@ -41,7 +42,7 @@ struct VoiceChunk
     int length = 0;
     float amp[maxLength];           // amplifier envelope after each sample's step
     float noise[maxLength];         // white-noise wave samples, drawn in the voice's order
-    float sinePhases[maxLength];
+    float sines[maxLength];         // sine oscillator
     float input[maxLength];         // filter input
     float lows[maxLength];          // low-pass output
     float highs[maxLength];         // high-pass output

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "engine/ControlMath.h"
+#include "engine/Line.h"
 #include "engine/SineCycle.h"
 #include "engine/WaveBank.h"
 #include "EngineTestHelpers.h"
 
 #include <cmath>
+#include <tuple>
 
 using Orv::EnvStage;
 using Orv::LineState;
@@ -53,6 +56,54 @@ namespace
 
         return 0.22f * velGain * s.ampLevel * v.ampEnv.value
              * ((v.lpf.low * (1.0f - s.filterMix) + v.hpf.high * s.filterMix) * s.filterLevel + sine * s.sineLevel);
+    }
+
+    // One control tick as described, with the library's exp2 and tan and in single precision
+    // throughout; for settings with the sine LFO routed directly to the low-pass cutoff and
+    // no sample-and-hold, glissando or start delay.
+    void referenceTick (Voice& v, const LineState& s)
+    {
+        const float sr = (float) s.sampleRate;
+        const auto advance = [] (float& phase, float step) { phase += step; if (phase >= 1.0f) phase -= std::floor (phase); };
+        const auto hz = [] (float pitch) { return 440.0f * std::exp2 (pitch - 5.0f); };
+
+        v.pitch = s.glideTime > 0.0f ? v.targetPitch + (v.pitch - v.targetPitch) * std::exp (-16.0f / (s.glideTime * sr))
+                                     : v.targetPitch;
+        advance (v.lfoPhase, s.lfoRate * 16.0f / sr);
+        v.lfoValue = Orv::sineOfCycle (v.lfoPhase);
+        const float m = v.lfoValue * s.lfoAmount;
+        advance (v.vibratoPhase, s.vibratoRate * 16.0f / sr);
+        const float p = v.pitch + (s.vibratoDepth * Orv::sineOfCycle (v.vibratoPhase) + s.pitchOffset);
+
+        const float fw = hz (p);
+        const float fd = fw * (1.0f + v.detune);
+        v.pulseIncrement = fw / sr;
+        v.waveIncrement = fd / sr;
+        v.sineIncrement = fw / std::exp2 ((float) s.subOctave) / sr;
+        const float harmonics = 0.5f * sr / std::max (1.0f, 1.05f * fd);
+        int level = 9;
+        for (int l = 8; l >= 0; --l)
+            if (1024.0f / (float) (1 << l) <= harmonics)
+                level = l;
+        v.mipTable = Orv::WaveBank::get().level (s.waveIndex, level);
+
+        advance (v.pwmPhase, s.pwmRate * 16.0f / sr);
+        v.pulseWidth = juce::jlimit (0.04f, 0.96f, s.pulseWidth + s.pwmDepth * Orv::sineOfCycle (v.pwmPhase));
+
+        const float lowCutoff = s.lpfCutoff + v.lpfEnv.value * s.lpfEnvAmount + (v.pitch - 5.0f) * s.lpfKeyTrack
+                              + v.velocity * s.lpfVelocity + s.aftertouch * s.lpfAftertouch + 5.0f * m;
+        const float highCutoff = s.hpfCutoff + v.hpfEnv.value * s.hpfEnvAmount + v.velocity * s.hpfVelocity
+                               + s.aftertouch * s.hpfAftertouch;
+
+        for (auto [filter, cutoff, q] : { std::tuple (&v.lpf, lowCutoff, s.lpfQ), std::tuple (&v.hpf, highCutoff, s.hpfQ) })
+        {
+            const float fc = juce::jlimit (10.0f, 0.45f * sr, hz (cutoff));
+            filter->g = std::tan (juce::MathConstants<float>::pi * fc / sr);
+            filter->k = 1.0f / q;
+            filter->a1 = 1.0f / (1.0f + filter->g * (filter->g + filter->k));
+            filter->a2 = filter->g * filter->a1;
+            filter->a3 = filter->g * filter->a2;
+        }
     }
 
     int levelOf (const Voice& v, int wave)
@@ -508,6 +559,98 @@ TEST (Voice, PerSamplePathMatchesItsFormula)
     }
 }
 
+TEST (Voice, NoteMatchesTheLibraryFunctionPath)
+{
+    // A gliding note with vibrato, pulse-width modulation and the LFO sweeping the low-pass
+    // cutoff, rendered by the voice and by the described path with the library's exp2 and tan.
+    // Frequencies and filter coefficients differ by about an ulp, and the output by what such a
+    // difference makes of it: one ulp more in the wave increment and the low-pass g at every
+    // tick of the library path alone moves these notes by up to 1.1e-4 of their peak.
+    struct Case { int note; float cutoff; float offset; };
+    const Case cases[] = {
+        { 45, 6.5f, 0.0f },     // typical
+        { 96, 9.0f, 0.0f },     // high note, high cutoff
+        { 60, 12.0f, 1.0f },    // cutoff held at 0.45 sr
+        { 21, 1.0f, -1.0f },    // low note, cutoff near 10 Hz
+    };
+
+    for (const auto& c : cases)
+    {
+        auto s = typicalState (48000.0);
+        s.lfoWave = 0;
+        s.lfoRoute = 0;
+        s.lfoDestination = 3;
+        s.glideTime = 0.05f;
+        s.lpfCutoff = c.cutoff;
+        s.pitchOffset = c.offset;
+        s.lpfKeyTrack = 0.5f;
+
+        auto v = seededVoice();
+        v.start (c.note, 0.8f, s, Voice::pitchOfNote (c.note - 7), false);
+        auto reference = v;
+
+        const int n = 4096;
+        const auto rendered = renderVoice (v, s, n);
+        float peak = 0.0f, largest = 0.0f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            if (reference.sampleCount % 16 == 0)
+                referenceTick (reference, s);
+
+            const float expected = referenceSample (reference, s, 0.55f + 0.45f * 0.8f);
+            peak = std::max (peak, std::abs (expected));
+            largest = std::max (largest, std::abs (rendered[(size_t) i] - expected));
+        }
+
+        EXPECT_GT (peak, 0.05f) << c.note;
+        EXPECT_LT (largest, 1.0e-4f * peak) << c.note;
+        EXPECT_NEAR (v.pitch, reference.pitch, 1.0e-6f);
+        EXPECT_NEAR (v.wavePhase, reference.wavePhase, 1.0e-5f);
+        EXPECT_NEAR (v.lpf.g, reference.lpf.g, 4.0e-6f * reference.lpf.g);
+    }
+}
+
+TEST (Voice, FourAndEightSampleVectorsAgree)
+{
+    if (! Voice::wideVectors)
+        GTEST_SKIP() << "this processor takes four samples at a time only";
+
+    for (int waveIndex : { 0, 1, 9 })
+    {
+        auto s = typicalState();
+        s.waveIndex = waveIndex;
+        s.pwmRate = 30.0f;                    // width and table level change from run to run
+        s.vibratoDepth = 1.0f;
+        auto wide = seededVoice (5);
+        wide.start (90, 0.7f, s, -100.0f, false);
+        auto narrow = wide;
+
+        const auto expected = renderVoice (wide, s, 3001);
+        Voice::wideVectors = false;
+        const auto actual = renderVoice (narrow, s, 3001);
+        Voice::wideVectors = true;
+
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ (actual[i], expected[i]) << waveIndex << " at " << i;
+        EXPECT_EQ (narrow.pulsePhase, wide.pulsePhase);
+    }
+
+    // A line adds its voices' output in its own pass.
+    const auto s = typicalState();
+    Orv::Line wide;
+    for (int note : { 40, 47, 52, 71 })
+        wide.noteOn (note, 0.9f, s, false);
+    auto narrow = wide;
+
+    std::vector<float> expected (1000, 0.0f), actual (1000, 0.0f);
+    wide.render (expected.data(), 0, 1000, s);
+    Voice::wideVectors = false;
+    narrow.render (actual.data(), 0, 1000, s);
+    Voice::wideVectors = true;
+    EXPECT_EQ (actual, expected);
+}
+
 TEST (Voice, OutputDoesNotDependOnHowTheBufferIsCut)
 {
     for (int waveIndex : { 0, 3 })
@@ -579,4 +722,73 @@ TEST (Voice, UniformDrawIsLimitedBelowOne)
         auto v = seededVoice (seedFor (c.output));
         EXPECT_EQ (v.nextUniform(), c.expected) << c.output;
     }
+}
+
+namespace
+{
+    /** Error of a float result in units in the last place of the exact value. */
+    double ulpError (float result, double exact)
+    {
+        const float rounded = (float) std::abs (exact);
+        const double ulp = (double) std::nextafter (rounded, INFINITY) - (double) rounded;
+        return std::abs ((double) result - exact) / ulp;
+    }
+
+    float hzOf (float pitch) { return Orv::hzOfPitch<Orv::Double2> (Orv::Float2 { pitch, 10.0f - pitch })[0]; }
+    double exactHzOf (double pitch) { return 440.0 * std::exp2 (pitch - 5.0); }
+}
+
+TEST (ControlMath, FrequencyOfPitchStaysWithinOneUlpOfTheExactValue)
+{
+    // Pitches reach a few dozen octaves either side of 440 Hz (cutoffs of -20 .. 20 pitch units).
+    double largest = 0.0;
+    for (int i = 0; i <= 4000000; ++i)
+    {
+        const float pitch = (float) (-35.0 + 80.0 * i / 4000000);
+        largest = std::max (largest, ulpError (hzOf (pitch), exactHzOf (pitch)));
+    }
+    EXPECT_LT (largest, 1.0);
+
+    // Where the polynomial meets the range reduction, the ends of the range, exact powers.
+    for (float pitch : { 4.5f, 5.5f, 3.5f, 120.0f, -120.0f, 0.0f, 17.0f })
+        EXPECT_LT (ulpError (hzOf (pitch), exactHzOf (pitch)), 1.0) << pitch;
+    EXPECT_EQ (hzOf (8.0f), 3520.0f);
+    EXPECT_EQ (hzOf (-200.0f), 0.0f);
+    EXPECT_TRUE (std::isinf (hzOf (std::nanf (""))));   // a NaN pitch sounds at the limit
+    EXPECT_TRUE (std::isinf (hzOf (1000.0f)));
+}
+
+TEST (ControlMath, FilterCoefficientsStayWithinOneUlpOfTheExactValues)
+{
+    // Every cutoff from far below 10 Hz to far above 0.45 sr, at the usual rates and Q values.
+    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        for (float q : { 0.6f, 2.0f, 10.32f })
+        {
+            const float k = 1.0f / q;
+            const Orv::FilterRange range (rate);
+            double largest[4] {};
+
+            for (int i = 0; i <= 200000; ++i)
+            {
+                const float cutoff = (float) (-5.0 + 25.0 * i / 200000);
+                const auto c = Orv::filterCoefficients<Orv::Double2> (Orv::Float2 { cutoff, cutoff }, Orv::Float2 { k, k }, range);
+                const double fc = juce::jlimit (10.0, 0.45 * rate, 440.0 * std::exp2 ((double) cutoff - 5.0));
+                const double g = std::tan (M_PI * fc / rate);
+                const double a1 = 1.0 / (1.0 + g * (g + k));
+                const std::pair<float, double> results[] = { { c.g[0], g }, { c.a1[0], a1 }, { c.a2[0], g * a1 }, { c.a3[0], g * g * a1 } };
+                for (size_t r = 0; r < 4; ++r)
+                    largest[r] = std::max (largest[r], ulpError (results[r].first, results[r].second));
+                ASSERT_EQ (c.g[0], c.g[1]);
+            }
+
+            for (size_t r = 0; r < 4; ++r)
+                EXPECT_LT (largest[r], 1.0) << "g, a1, a2, a3 [" << r << "] at " << rate << " Hz, Q " << q;
+        }
+    }
+
+    // Nonsense cutoffs still give the limits, never a value beyond them.
+    const auto c = Orv::filterCoefficients<Orv::Double2> (Orv::Float2 { std::nanf (""), -1.0e30f }, Orv::Float2 { 1.0f, 1.0f }, Orv::FilterRange (48000.0));
+    EXPECT_FLOAT_EQ (c.g[0], (float) std::tan (0.45 * M_PI));
+    EXPECT_FLOAT_EQ (c.g[1], (float) std::tan (M_PI * 10.0 / 48000.0));
 }
