@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine/EngineTestHelpers.h"
 #include "engine/Line.h"
 #include "engine/VoiceChunk.h"
 #include "engine/WaveBank.h"
@@ -16,37 +17,18 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 32;
 
-    // Pulse + saw + sine through both filters, LFO on the low-pass cutoff, vibrato and PWM on.
+    // Pulse + saw + sine through both filters, LFO on the low-pass cutoff, vibrato and PWM on:
+    // the tests' typical line with key tracking, an LFO envelope and glide added.
     Orv::LineState typicalState()
     {
-        Orv::LineState s;
-        s.sampleRate = sampleRate;
-        s.pulseLevel = 0.6f;
-        s.waveIndex = 1;
-        s.waveLevel = 0.7f;
-        s.sineLevel = 0.5f;
+        auto s = OrvTest::typicalState (sampleRate);
         s.lpfCutoff = 6.5f;
-        s.lpfQ = 2.0f;
-        s.lpfEnvAmount = 2.0f;
         s.lpfKeyTrack = 0.5f;
-        s.hpfCutoff = 2.0f;
-        s.hpfQ = 1.0f;
-        s.filterMix = 0.3f;
-        s.filterLevel = 1.0f;
         s.ampLevel = 0.8f;
-        s.ampEnv[0] = 1.0f; s.ampEnv[1] = 3.0f; s.ampEnv[2] = 7.0f; s.ampEnv[3] = 4.0f;
-        s.lpfEnv[0] = 1.0f; s.lpfEnv[1] = 4.0f; s.lpfEnv[2] = 5.0f; s.lpfEnv[3] = 3.0f;
-        s.hpfEnv[0] = 0.5f; s.hpfEnv[1] = 2.0f; s.hpfEnv[2] = 2.0f; s.hpfEnv[3] = 1.0f;
-        s.pwmRate = 0.8f;
-        s.pwmDepth = 0.2f;
-        s.pulseWidth = 0.4f;
-        s.lfoRate = 4.0f;
-        s.lfoAmount = 0.3f;
-        s.lfoDestination = 3;
+        s.ampEnv[3] = 4.0f;
+        s.hpfEnv[0] = 0.5f;
         s.lfoRoute = 1;
         s.lfoAttack = 2.0f;
-        s.vibratoRate = 5.5f;
-        s.vibratoDepth = 0.01f;
         s.glideTime = 0.05f;
         return s;
     }
