@@ -131,7 +131,9 @@ TEST (BuiltInBankText, FactoryRetunedIsTheFlagshipWithItsOwnLfoClockRatios)
 
         for (int k = 0; k < numParams; ++k)
             if (k != ratioA && k != ratioB)
+            {
                 EXPECT_EQ (a[k + 1], b[k + 1]) << b[0] << ", " << paramDefs[k].name;
+            }
     }
 
     EXPECT_GT (changed, 0) << "the re-tuned bank should differ from the flagship";

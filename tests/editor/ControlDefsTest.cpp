@@ -62,7 +62,9 @@ TEST (ControlTable, BindsEachParameterOnceAndLabelsEveryList)
 
         EXPECT_EQ (row.choicesCsv != nullptr, isList) << "row " << i;
         if (isList)
+        {
             EXPECT_TRUE (juce::String (row.choicesCsv).contains (",")) << "row " << i;
+        }
 
         EXPECT_GT (row.w, 0) << "row " << i;
         EXPECT_GT (row.h, 0) << "row " << i;

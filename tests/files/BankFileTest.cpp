@@ -348,7 +348,9 @@ TEST_F (BankFiles, RecordsFillTheBankAsTheyAre)
         EXPECT_EQ (result.bank.patches[j].trim, 1.0f);
         for (int k = 0; k < catalogueSize; ++k)
             if (k != volume && k != cutoff && k != resonance && k != keySplit && k != glide && k != pan)
+            {
                 ASSERT_EQ (values[k], Orv::paramDefs[k].defaultValue) << k;
+            }
     }
     // A value that is no number takes the catalogue default.
     EXPECT_EQ (result.bank.patches[0].values[pan], Orv::paramDefs[pan].defaultValue);

@@ -131,7 +131,9 @@ TEST_F (BlockProcessing, KeyRouterTable)
         SCOPED_TRACE (juce::String (c.router) + " " + juce::String (c.arpMode));
         EXPECT_EQ (arpKeys (0) == Notes ({ 60 }), c.arp);
         if (! c.arp)
+        {
             EXPECT_EQ (lineGotKey, c.line);
+        }
         EXPECT_EQ (sounding (1), Notes ({ 60 }));   // Line B plays it directly
         midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
         block (1);
