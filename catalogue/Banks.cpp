@@ -54,6 +54,20 @@ namespace
     }
 }
 
+Patch patchFromLine (const juce::String& line)
+{
+    juce::StringArray fields;
+    fields.addTokens (line, ",", "");
+
+    Patch patch;
+    patch.name = fields[0];
+    patch.values.ensureStorageAllocated (numParams);
+    for (int k = 1; k <= numParams; ++k)
+        patch.values.add (fields.size() > k ? (float) readNumber (fields[k])
+                                            : paramDefs[k - 1].defaultValue);
+    return patch;
+}
+
 Bank fromCsv (const juce::String& bankName, const char* data, int size, const char* trimsName)
 {
     Bank bank;
@@ -65,15 +79,7 @@ Bank fromCsv (const juce::String& bankName, const char* data, int size, const ch
         if (! line.containsNonWhitespaceChars())
             continue;
 
-        juce::StringArray fields;
-        fields.addTokens (line, ",", "");
-
-        Patch patch;
-        patch.name = fields[0];
-        patch.values.ensureStorageAllocated (numParams);
-        for (int k = 1; k <= numParams; ++k)
-            patch.values.add (fields.size() > k ? (float) readNumber (fields[k])
-                                                : paramDefs[k - 1].defaultValue);
+        auto patch = patchFromLine (line);
 
         const int n = bank.patches.size();
         if (trims.size() > n && trims[n].isNotEmpty())

@@ -22,6 +22,11 @@ struct Bank
     juce::Array<Patch> patches;
 };
 
+/** One line of bank text: the name up to the first comma, then the bank values of catalogue
+    records 0 to 187 (a missing field takes the record's default, text that is no number reads 0,
+    further fields are ignored); the trim is 1.0. */
+Patch patchFromLine (const juce::String& line);
+
 /** Reads a bank from bank text (one patch per line: a name and comma-separated bank values),
     taking trims by patch number from the embedded trims list named trimsName. */
 Bank fromCsv (const juce::String& bankName, const char* data, int size, const char* trimsName);

@@ -57,16 +57,7 @@ namespace
             if (line.isEmpty())
                 continue;
 
-            juce::StringArray fields;
-            fields.addTokens (line, ",", "");
-
-            Orv::Patch patch;
-            patch.name = fields[0];
-            patch.values.ensureStorageAllocated (Orv::numParams);
-            for (int k = 1; k <= Orv::numParams; ++k)
-                patch.values.add (fields.size() > k ? (float) Orv::readNumber (fields[k])
-                                                    : Orv::paramDefs[k - 1].defaultValue);
-            patches.add (std::move (patch));
+            patches.add (Orv::patchFromLine (line));
         }
         return patches;
     }
