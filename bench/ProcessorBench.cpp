@@ -5,17 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include "processor/PluginProcessor.h"
+#include "processor/ParameterHelpers.h"
 
 namespace
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 256;
 
-    void set (OrvProcessor& p, const char* name, float plain)
-    {
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[Orv::findParam (name)]);
-        param->setValueNotifyingHost (param->convertTo0to1 (plain));
-    }
+    void set (OrvProcessor& p, const char* name, float plain) { OrvTest::setPlain (p, name, plain); }
 
     void setBoth (OrvProcessor& p, const char* suffix, float plain)
     {

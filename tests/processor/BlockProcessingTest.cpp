@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "processor/ParameterHelpers.h"
 
 namespace
 {
@@ -35,11 +36,7 @@ namespace
             block (0);   // takes the pending program change of construction
         }
 
-        void set (const char* name, float plain)
-        {
-            auto* param = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[Orv::findParam (name)]);
-            param->setValueNotifyingHost (param->convertTo0to1 (plain));
-        }
+        void set (const char* name, float plain) { OrvTest::setPlain (processor, name, plain); }
 
         void set (const char* line, const char* suffix, float plain)
         {

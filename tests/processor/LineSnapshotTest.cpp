@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "processor/ParameterHelpers.h"
 
 using namespace Orv;
 
@@ -12,11 +13,7 @@ namespace
 
         SnapshotFixture() { processor.setRateAndBufferSizeDetails (44100.0, 512); }
 
-        void setPlain (int index, float plain)
-        {
-            auto* param = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
-            param->setValueNotifyingHost (param->convertTo0to1 (plain));
-        }
+        void setPlain (int index, float plain) { OrvTest::setPlain (processor, index, plain); }
 
         void setLine (int line, int slot, float plain) { setPlain (lineIds (line)[(size_t) slot], plain); }
         void setShared (int slot, float plain) { setPlain (sharedIds()[(size_t) slot], plain); }

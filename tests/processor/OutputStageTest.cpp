@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "processor/ParameterHelpers.h"
 
 namespace
 {
@@ -36,11 +37,7 @@ namespace
             run (4800);   // lets the reverb's parameter smoothing settle
         }
 
-        void set (const char* name, float plain)
-        {
-            auto* param = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[Orv::findParam (name)]);
-            param->setValueNotifyingHost (param->convertTo0to1 (plain));
-        }
+        void set (const char* name, float plain) { OrvTest::setPlain (processor, name, plain); }
 
         // The reverb's dry path doubles the signal; a trim of 1 / (1.4 * 2) makes the chain unity.
         void unityGain() { processor.patchTrim = 1.0f / (0.14f * 10.0f * 2.0f); }

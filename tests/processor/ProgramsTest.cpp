@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "processor/ParameterHelpers.h"
 
 namespace
 {
@@ -10,11 +11,7 @@ namespace
 
         float plain (int index) const { return processor.rawParams[(size_t) index]->load(); }
 
-        void setPlain (int index, float value)
-        {
-            auto* param = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
-            param->setValueNotifyingHost (param->convertTo0to1 (value));
-        }
+        void setPlain (int index, float value) { OrvTest::setPlain (processor, index, value); }
     };
 }
 

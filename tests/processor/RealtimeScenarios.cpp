@@ -1,4 +1,5 @@
 #include "RealtimeScenarios.h"
+#include "processor/ParameterHelpers.h"
 
 namespace OrvTest
 {
@@ -21,10 +22,7 @@ namespace
 
     void set (OrvProcessor& p, const char* name, float plain)
     {
-        const int index = Orv::findParam (name);
-        jassert (index >= 0);
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[index]);
-        param->setValueNotifyingHost (param->convertTo0to1 (plain));
+        OrvTest::setPlain (p, name, plain);
     }
 
     void setBoth (OrvProcessor& p, const char* suffix, float plain)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "processor/ParameterHelpers.h"
 
 namespace
 {
@@ -37,11 +38,7 @@ namespace
             return s;
         }
 
-        void setPlain (OrvProcessor& p, int index, float value)
-        {
-            auto* param = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[index]);
-            param->setValueNotifyingHost (param->convertTo0to1 (value));
-        }
+        void setPlain (OrvProcessor& p, int index, float value) { OrvTest::setPlain (p, index, value); }
 
         juce::MemoryBlock save() { juce::MemoryBlock block; processor.getStateInformation (block); return block; }
 
