@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache
     juce-modules-source
     libfreetype-dev libfontconfig1-dev libasound2-dev libx11-dev libxext-dev libxinerama-dev
-    libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libpng-dev zlib1g-dev libjpeg-dev
+    libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libpng-dev zlib1g-dev libjpeg-dev libexpat1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     serdi lilv-utils liblilv-dev lv2-dev
     fonts-liberation2 xvfb xauth

@@ -1,6 +1,7 @@
 // Single-patch files: the parameter tree as XML, its root "Orvell2" carrying the patch name.
 
 #include "files/PatchFile.h"
+#include "files/XmlText.h"
 
 #include "processor/PluginProcessor.h"
 
@@ -83,9 +84,7 @@ void loadPatchFile (OrvProcessor& processor, const juce::File& chosen)
     if (! chosen.existsAsFile())
         return;
 
-    // Parsed from its text alone, so that the document cannot pull in other files through
-    // external entities.
-    const auto xml = juce::XmlDocument::parse (chosen.loadFileAsString());
+    const auto xml = parseXml (chosen.loadFileAsString());
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (processor.parameters.state.getType().toString()))
         return;
 

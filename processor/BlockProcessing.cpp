@@ -6,6 +6,8 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
+
 namespace
 {
     constexpr int chunkSize = 32;
@@ -162,7 +164,9 @@ void OrvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     {
         if (const auto position = head->getPosition())
         {
-            if (const auto hostBpm = position->getBpm())
+            // A tempo that is no finite number counts as no tempo: it would make the
+            // synced LFO's phase NaN for good.
+            if (const auto hostBpm = position->getBpm(); hostBpm && std::isfinite (*hostBpm))
                 bpm = *hostBpm;
             playing = position->getIsPlaying();
         }

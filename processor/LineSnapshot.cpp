@@ -96,8 +96,12 @@ void OrvProcessor::buildState (int line, Orv::LineState& out, double bpm) const
     const float bend = std::round (1.2f * v (bendRange)) * pitchBend;
 
     float octaveShift = 0.0f;
-    if (const int octaveIndex = ids[(size_t) octave]; octaveIndex >= 0)
-        octaveShift = (float) Orv::readNumber (Orv::choices()[(size_t) octaveIndex].labels[r (v (octave))]);
+    if (ids[(size_t) octave] >= 0)
+    {
+        const auto& shifts = octaveShifts[(size_t) line];
+        if (const int index = r (v (octave)); (unsigned) index < (unsigned) shifts.size())
+            octaveShift = shifts[(size_t) index];
+    }
 
     float ribbon = 0.0f;
     const int destination = r (sv (Orv::SharedSlot::ribbonDestination));

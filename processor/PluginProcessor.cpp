@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "catalogue/Numbers.h"
 #include "engine/WaveBank.h"
 
 namespace
@@ -37,8 +38,25 @@ OrvProcessor::OrvProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier ("Orvell2"), createParameterLayout())
 {
+    // The parameter state copies parameter values into its tree from a timer on the message
+    // thread. Every reader of the tree here takes copyState, which copies them itself; the
+    // timer would only add a second thread on the tree, one that may be inside its copy
+    // while a host destroys the processor on another thread. So it is stopped at once.
+    ((juce::Timer&) parameters).stopTimer();
+
     for (int k = 0; k < Orv::numParams; ++k)
         rawParams[(size_t) k] = parameters.getRawParameterValue (Orv::paramDefs[k].id);
+
+    // Everything the snapshots look up is built here, so that the first block, on the
+    // render thread, finds it ready.
+    Orv::sharedIds();
+    for (int line = 0; line < 2; ++line)
+    {
+        const int octave = Orv::lineIds (line)[(size_t) Orv::LineSlot::octave];
+        if (octave >= 0)
+            for (const auto& label : Orv::choices()[(size_t) octave].labels)
+                octaveShifts[(size_t) line].push_back ((float) Orv::readNumber (label));
+    }
 
     bank = Orv::factoryBanks()[0];
     setCurrentProgram (0);
@@ -51,6 +69,15 @@ const juce::String OrvProcessor::getName() const { return "Orvell2"; }
 void OrvProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     Orv::WaveBank::get();
+
+    // An LV2 host takes a new instance to hold the declared defaults; this one holds program
+    // 0. The LV2 client starts listening only after construction, and its first preparation
+    // comes right after, so that is when the host is told.
+    if (! valuesAnnounced)
+    {
+        valuesAnnounced = true;
+        announceValuesToLv2Host();
+    }
 
     const int n = maximumBlockSize >= 33 ? maximumBlockSize : 32;
     lineBuffer.setSize (2, n);
@@ -76,6 +103,17 @@ void OrvProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 }
 
 void OrvProcessor::releaseResources() {}
+
+void OrvProcessor::announceValuesToLv2Host()
+{
+    // An LV2 host learns parameter values only from what the plug-in reports, as changes;
+    // other formats ask the plug-in for them.
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* param : getParameters())
+        param->sendValueChangedMessageToListeners (param->getValue());
+}
 
 double OrvProcessor::getTailLengthSeconds() const { return 10.0; }
 bool OrvProcessor::acceptsMidi() const { return true; }

@@ -86,6 +86,14 @@ public:
     float pitchBend = 0.0f;
 
 private:
+    // Tells an LV2 host every parameter's value: after construction and after a restore,
+    // the host's idea of them may be out of date.
+    void announceValuesToLv2Host();
+    bool valuesAnnounced = false;
+
+    // Octave shift of each "Octave" label, per line, read from the label texts once.
+    std::array<std::vector<float>, 2> octaveShifts;
+
     // Block processing helpers (render thread).
     int choiceIndex (int catalogueIndex) const noexcept;
     float plainValue (int catalogueIndex) const noexcept;

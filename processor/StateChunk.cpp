@@ -5,9 +5,11 @@
 #include "processor/PluginProcessor.h"
 
 #include <charconv>
+#include <map>
 #include <set>
 
 #include "catalogue/Numbers.h"
+#include "files/XmlText.h"
 
 namespace
 {
@@ -80,27 +82,62 @@ namespace
         return (int) juce::jlimit<std::int64_t> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), signedValue);
     }
 
-    bool isParameterId (const juce::String& id)
+    // Catalogue index of a parameter identifier, -1 for any other text.
+    int parameterIndex (const juce::String& id)
     {
-        static const std::set<juce::String> ids = []
+        static const std::map<juce::String, int> indexes = []
         {
-            std::set<juce::String> all;
-            for (const auto& def : Orv::paramDefs)
-                all.insert (def.id);
+            std::map<juce::String, int> all;
+            for (int k = 0; k < Orv::numParams; ++k)
+                all.emplace (Orv::paramDefs[k].id, k);
             return all;
         }();
-        return ids.count (id) > 0;
+        const auto found = indexes.find (id);
+        return found != indexes.end() ? found->second : -1;
     }
 
     // Parameter values read as numbers like every other number of a chunk: text that is no
     // number ("nan" included, which would otherwise reach the sound as NaN) reads 0, and
-    // absurd exponents saturate. Children that name no parameter keep their text.
+    // absurd exponents saturate. A parameter's child without a value stands for its default,
+    // which is written in, so that the next saved chunk says what the parameter holds.
+    // Children that name no parameter keep their text.
     void readParameterValues (juce::ValueTree& tree)
     {
         const juce::Identifier valueId ("value");
         for (auto child : tree)
-            if (child.hasProperty (valueId) && isParameterId (child.getProperty ("id").toString()))
+        {
+            const int k = parameterIndex (child.getProperty ("id").toString());
+            if (k < 0)
+                continue;
+
+            if (child.hasProperty (valueId))
                 child.setProperty (valueId, Orv::readNumber (child.getProperty (valueId).toString()), nullptr);
+            else
+                child.setProperty (valueId, Orv::bankToParam (k, Orv::paramDefs[k].defaultValue), nullptr);
+        }
+    }
+
+    // The parameter state gives a parameter that no child of a new tree names a fresh child
+    // and its default value. A chunk that names only some parameters must leave the others
+    // as they are, so each of them gets a child holding its current value first.
+    void keepUnnamedParameters (juce::ValueTree& tree, const OrvProcessor& processor)
+    {
+        const juce::Identifier idId ("id"), valueId ("value");
+        std::set<juce::String> named;
+        for (const auto& child : tree)
+            if (child.hasProperty (idId))
+                named.insert (child.getProperty (idId).toString());
+
+        for (int k = 0; k < Orv::numParams; ++k)
+        {
+            if (named.count (Orv::paramDefs[k].id) > 0)
+                continue;
+
+            juce::ValueTree child ("PARAM");
+            child.setProperty (idId, juce::String (Orv::paramDefs[k].id), nullptr);
+            child.setProperty (valueId, processor.rawParams[(size_t) k]->load(), nullptr);
+            tree.appendChild (child, nullptr);
+        }
     }
 
     // The XML text of a chunk: its bytes from offset 8, at most the length field long and
@@ -157,7 +194,7 @@ void OrvProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (lengthField <= 0)
         return;
 
-    auto xml = juce::XmlDocument (chunkText (bytes, sizeInBytes, lengthField)).getDocumentElement();
+    auto xml = Orv::parseXml (chunkText (bytes, sizeInBytes, lengthField));
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
@@ -204,6 +241,8 @@ void OrvProcessor::setStateInformation (const void* data, int sizeInBytes)
         tree.removeProperty (id, nullptr);
 
     readParameterValues (tree);
+    keepUnnamedParameters (tree, *this);
 
     parameters.replaceState (tree);
+    announceValuesToLv2Host();
 }

@@ -186,6 +186,9 @@ TEST_F (PatchFiles, FilesThatAreNoPatchChangeNothing)
         folder.getFile(),
         writeText ("junk.orv2patch", "this is no xml"),
         writeText ("other.orv2patch", "<Orvell3 name=\"x\">" + param (volume, "1") + "</Orvell3>"),
+        writeText ("hang.orv2patch", "<O><P/<?x?>\"/></O>"),     // hung the old reader
+        writeText ("laughs.orv2patch", "<!DOCTYPE Orvell2 [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                                       "<Orvell2 name=\"&b;\">" + param (volume, "1") + "</Orvell2>"),
     };
     for (const auto& f : cases)
     {
@@ -193,6 +196,12 @@ TEST_F (PatchFiles, FilesThatAreNoPatchChangeNothing)
         EXPECT_EQ (processor.getProgramName (2), "Kept") << f.getFullPathName();
         EXPECT_EQ (plain (processor, volume), value);
     }
+
+    // Processing instructions and text between the elements are well-formed XML, which
+    // the old reader looped on; they are read past.
+    Orv::loadPatchFile (processor, writeText ("pi.orv2patch", "<Orvell2 name=\"Read\"><?x?>text" + param (volume, "1") + "</Orvell2>"));
+    EXPECT_EQ (processor.getProgramName (2), "Read");
+    EXPECT_EQ (plain (processor, volume), 1.0f);
 
     // The document cannot pull other files into the patch.
     Orv::loadPatchFile (processor, writeText ("entity.orv2patch",

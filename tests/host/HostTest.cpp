@@ -264,15 +264,76 @@ TEST_P (HostTest, StateRestoresIntoAFreshInstance)
     EXPECT_NEAR (chunkValue (*saved, 33), 2.5f, 1.0e-4f);
     EXPECT_EQ (chunkValue (*saved, 23), 0.0f);
 
-    auto fresh = load (GetParam(), 48000.0, 256);
-    ASSERT_NE (fresh, nullptr);
-    fresh->setStateInformation (state.getData(), (int) state.getSize());
-    settle (*fresh);
-    const auto restored = pluginChunk (*fresh, isLv2);
-    ASSERT_NE (restored, nullptr);
-    EXPECT_EQ (restored->getIntAttribute ("program"), saved->getIntAttribute ("program"));
+    // Hosts restore a session in their own order: the state alone, the program first (as
+    // Ardour does with the VST3's program parameter), or the program again afterwards. (An
+    // LV2 host selects a program by loading it as a preset, which a host does afterwards only
+    // when the user asks for that preset.)
+    for (const char* order : { "state", "program, state", "state, program", "program, state, program" })
+    {
+        SCOPED_TRACE (order);
+        if (isLv2 && juce::String (order).endsWith ("program"))
+            continue;
+        auto fresh = load (GetParam(), 48000.0, 256);
+        ASSERT_NE (fresh, nullptr);
+        const juce::String steps (order);
+        if (steps.startsWith ("program"))
+            fresh->setCurrentProgram (9);
+        fresh->setStateInformation (state.getData(), (int) state.getSize());
+        if (steps.endsWith ("program"))
+            fresh->setCurrentProgram (9);
+        settle (*fresh);
+        const auto restored = pluginChunk (*fresh, isLv2);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_EQ (restored->getIntAttribute ("program"), saved->getIntAttribute ("program"));
+        int differing = 0;
+        for (int k = 0; k < Orv::numParams; ++k)
+            if (chunkValue (*restored, k) != chunkValue (*saved, k))
+                ++differing;
+        EXPECT_EQ (differing, 0);
+        EXPECT_NEAR (chunkValue (*restored, 33), 2.5f, 1.0e-4f);
+    }
+}
+
+// What a host shows must be what sounds: a fresh instance holds program 0, not the declared
+// defaults, and a host that records its view, scrambles the parameters and restores a saved
+// state must see its recorded view again (a plug-in validator's state check, run first).
+TEST_P (HostTest, HostViewOfAFreshInstanceAndOfARestore)
+{
+    auto plugin = load (GetParam(), 48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    settle (*plugin);
+    auto params = catalogueParameters (*plugin);
+
+    const auto& program0 = Orv::factoryBanks()[0].patches.getReference (0);
     for (int k = 0; k < Orv::numParams; ++k)
-        EXPECT_EQ (chunkValue (*restored, k), chunkValue (*saved, k)) << k;
+    {
+        const float plain = Orv::bankToParam (k, program0.values[k]);
+        const auto& labels = Orv::choices()[(size_t) k].labels;
+        const float normalised = labels.isEmpty()
+                                     ? (plain - Orv::paramDefs[k].minValue) / (Orv::paramMax (k) - Orv::paramDefs[k].minValue)
+                                     : plain / (float) juce::jmax (1, labels.size() - 1);
+        ASSERT_NE (params[(size_t) k], nullptr);
+        EXPECT_NEAR (params[(size_t) k]->getValue(), normalised, 1.0e-4f) << Orv::paramDefs[k].name;
+    }
+
+    std::vector<float> recorded;
+    for (auto* param : params)
+        recorded.push_back (param->getValue());
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+
+    juce::Random random (3);
+    for (auto* param : params)
+        param->setValueNotifyingHost (random.nextFloat());
+    settle (*plugin);
+
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    settle (*plugin);
+    int differing = 0;
+    for (size_t k = 0; k < params.size(); ++k)
+        if (std::abs (params[k]->getValue() - recorded[k]) > 1.0e-4f)
+            ++differing;
+    EXPECT_EQ (differing, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, HostTest,

@@ -275,3 +275,64 @@ TEST_F (BlockProcessing, OutputIsFiniteAndBounded)
     }
     EXPECT_GT (buffer.getMagnitude (0, 0, 512), 0.0f);
 }
+
+// A host may hand over any tempo. One that is no finite number counts as no tempo; before,
+// it left a host-synced LFO's phase NaN for good.
+TEST_F (BlockProcessing, NonFiniteHostTempoLeavesTheSoundIntact)
+{
+    struct Head : juce::AudioPlayHead
+    {
+        double bpm = 120.0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (bpm);
+            info.setIsPlaying (true);
+            return info;
+        }
+    } head;
+    processor.setPlayHead (&head);
+
+    set ("Line A ", "Host or Manual", 1.0f);            // LFO synced to the host's tempo
+    set ("Line A ", "LFO Mod Amount", 5.0f);
+    set ("Line A ", "LFO Mod Route", 0.0f);             // "Direct"
+
+    const auto finiteAndSounding = [this]
+    {
+        bool finite = true;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                finite = finite && std::isfinite (buffer.getSample (ch, i));
+        return finite && buffer.getMagnitude (0, 0, buffer.getNumSamples()) > 0.0f;
+    };
+
+    for (const double bad : { std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity() })
+    {
+        for (const float destination : { 6.0f, 2.0f })   // "Input 1", "All Osc Pitch"
+        {
+            SCOPED_TRACE (testing::Message() << "tempo " << bad << ", destination " << destination);
+            set ("Line A ", "LFO Mod Destination", destination);
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+            head.bpm = 120.0;
+            block (512);
+
+            noteOn (60);
+            head.bpm = bad;
+            block (512);
+            head.bpm = 120.0;
+            for (int b = 0; b < 4; ++b)
+                block (512);
+            EXPECT_TRUE (finiteAndSounding());
+
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+            block (512);
+            noteOn (64);
+            block (512);
+            block (512);
+            EXPECT_TRUE (finiteAndSounding());
+        }
+    }
+    processor.setPlayHead (nullptr);
+}

@@ -1,6 +1,6 @@
 // Counts every global allocation and release (operator new/delete and the C allocator)
-// made on this thread while processBlock runs. After the warm-up block, block processing
-// must not touch the heap.
+// made on this thread while processBlock runs. From the first block of a new instance on,
+// block processing must not touch the heap.
 
 #include <gtest/gtest.h>
 

@@ -183,8 +183,6 @@ void playRealtimeScenarios (const BlockRenderer& render)
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
 
-        processor.processBlock (buffer, midi);   // warm-up
-
         const int sizes[] = { 512, 100, 1, 33, 256, 32 };
         for (int block = 0; block < scenario.blocks; ++block)
         {

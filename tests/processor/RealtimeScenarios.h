@@ -13,8 +13,8 @@ using BlockRenderer = std::function<void (OrvProcessor&, juce::AudioBuffer<float
 /** Plays scenarios that reach every path of block processing (poly and mono chords on both
     lines, every arpeggiator mode with gate steps and latch, controllers including 120 and
     123, key split, start delay, program changes between blocks, every effect on). Each
-    scenario is prepared and given one warm-up block through processBlock directly; every
-    later block goes through render. */
+    scenario runs on a new, prepared processor, and every block from its very first goes
+    through render. */
 void playRealtimeScenarios (const BlockRenderer& render);
 
 } // namespace OrvTest

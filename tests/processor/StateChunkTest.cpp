@@ -119,6 +119,8 @@ TEST_F (StateChunk, RejectedChunksChangeNothing)
         chunkOf ("<Orvell2 program=\"3\"><PARAM"),
         chunkOf ("<Other program=\"3\"/>"),
         chunkOf ("not xml at all"),
+        chunkOf ("<O><P/<?x?>\"/></O>"),                                  // hung the old reader
+        chunkOf ("<Orvell2><PARAM id=\"p24D80FF2\" value=\"10\" value=\"8\"/></Orvell2>"),
     };
 
     OrvProcessor other;
@@ -285,4 +287,50 @@ TEST_F (StateChunk, ParameterValuesThatAreNoNumberReadZero)
     const auto saved = save();
     const juce::String text (juce::CharPointer_UTF8 (static_cast<const char*> (saved.getData()) + 8));
     EXPECT_TRUE (text.contains ("<OTHER id=\"x\" value=\"nan\"/>"));
+}
+
+// A chunk that names only some parameters leaves the others as they are, and whatever a
+// restore accepts is what the next save writes.
+TEST_F (StateChunk, ParametersNoChildNamesKeepTheirValues)
+{
+    processor.setCurrentProgram (5);
+    setPlain (processor, 9, 7.25f);                         // "Line A LPF Resonance"
+    const auto before = snapshot();
+
+    restore (chunkOf ("<Orvell2 program=\"5\"><PARAM id=\"p24D80FF2\" value=\"1.5\"/>"
+                      "<PARAM id=\"p598B3246\"/></Orvell2>"));
+    auto expected = before.values;
+    expected[33] = 1.5f;                                    // "Volume", named with a value
+    expected[8] = Orv::bankToParam (8, Orv::paramDefs[8].defaultValue);   // named, no value: its default
+    EXPECT_TRUE (snapshot().values == expected);
+
+    const auto saved = save();
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    int params = 0;
+    for (auto* child : xml->getChildIterator())
+    {
+        ++params;
+        EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
+    }
+    EXPECT_EQ (params, Orv::numParams);
+
+    OrvProcessor fresh;
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+    for (int k = 0; k < Orv::numParams; ++k)
+        EXPECT_EQ (fresh.rawParams[(size_t) k]->load(), expected[(size_t) k]) << Orv::paramDefs[k].name;
+}
+
+// Names may hold control characters (from a bank file, say), which the XML writer stores as
+// references that XML itself forbids; such a chunk still restores.
+TEST_F (StateChunk, NamesWithControlCharactersStillRestore)
+{
+    processor.changeProgramName (4, juce::String ("Tab\tand") + juce::String::charToString ((juce::juce_wchar) 1) + "one");
+    setPlain (processor, 33, 3.5f);
+    const auto saved = save();
+
+    OrvProcessor fresh;
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (fresh.rawParams[33]->load(), 3.5f);
+    EXPECT_TRUE (fresh.bankCustom);
+    EXPECT_TRUE (fresh.getProgramName (4).startsWith ("Tab\tand"));
 }
