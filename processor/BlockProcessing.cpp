@@ -152,6 +152,13 @@ void OrvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     const juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
 
+    // The first block after a restore reports every value to the host, after anything still
+    // on its way (see setStateInformation). Like an automated change that the plug-in client
+    // hands over, each report takes the processor's listener lock, once.
+    if (reportValuesToHost.exchange (false))
+        for (auto* param : getParameters())
+            param->setValueNotifyingHost (param->getValue());
+
     if (n > lineBuffer.getNumSamples())
     {
         lineBuffer.setSize (2, n, false, false, true);

@@ -70,9 +70,6 @@ void OrvProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     Orv::WaveBank::get();
 
-    // An LV2 host takes a new instance to hold the declared defaults; this one holds program
-    // 0. The LV2 client starts listening only after construction, and its first preparation
-    // comes right after, so that is when the host is told.
     if (! valuesAnnounced)
     {
         valuesAnnounced = true;
@@ -106,8 +103,10 @@ void OrvProcessor::releaseResources() {}
 
 void OrvProcessor::announceValuesToLv2Host()
 {
-    // An LV2 host learns parameter values only from what the plug-in reports, as changes;
-    // other formats ask the plug-in for them.
+    // An LV2 host takes a new instance to hold the parameters' declared defaults, and learns
+    // values only from changes the plug-in reports; this instance holds program 0. The LV2
+    // client starts listening after construction and prepares the processor right after,
+    // so that is when it is told. Other formats ask the plug-in for the values.
     if (wrapperType != wrapperType_LV2)
         return;
 

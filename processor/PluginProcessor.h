@@ -86,8 +86,11 @@ public:
     float pitchBend = 0.0f;
 
 private:
-    // Tells an LV2 host every parameter's value: after construction and after a restore,
-    // the host's idea of them may be out of date.
+    // Raised by every restore: the next block reports every parameter's value to the host
+    // (see setStateInformation).
+    std::atomic<bool> reportValuesToHost { false };
+
+    // Tells an LV2 host every parameter's value, once, at the first preparation.
     void announceValuesToLv2Host();
     bool valuesAnnounced = false;
 

@@ -244,5 +244,13 @@ void OrvProcessor::setStateInformation (const void* data, int sizeInBytes)
     keepUnnamedParameters (tree, *this);
 
     parameters.replaceState (tree);
-    announceValuesToLv2Host();
+
+    // The host must end up with the restored values, but it may not hear of them now: the
+    // VST3 client ignores changes made during a restore. Worse, values a program selection
+    // sent just before may still wait in the client's queue for the host (Ardour selects a
+    // VST3 session's program before it restores the session's state), and once handed over
+    // the host sets them again, undoing the restore. An LV2 host hears only of the values
+    // that change. So the next block reports every value again: that replaces whatever
+    // waits in the queue, and the host learns the whole restored state.
+    reportValuesToHost.store (true);
 }
