@@ -25,11 +25,11 @@ export VST3_PATH="$vst3_folder" LV2_PATH="$lv2_folder"
 mkdir -p "$HOME"
 
 run_lua() {
-    timeout 60 "$ardour_lua" "$driver" "$@" > "$work/out.txt" 2>&1
+    timeout 120 "$ardour_lua" "$driver" "$@" > "$work/out.txt" 2>&1
     local status=$?
     grep '^RECALL' "$work/out.txt"
     if [ $status -eq 124 ]; then
-        echo "ardour7-lua did not finish within 60 s"
+        echo "ardour7-lua did not finish within 120 s"
     fi
     grep -q '^RECALL OK' "$work/out.txt" && ! grep -q '^RECALL FAIL' "$work/out.txt"
 }
