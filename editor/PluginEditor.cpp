@@ -30,13 +30,28 @@ namespace
 }
 
 //==============================================================================
+OrvSizeLimits::OrvSizeLimits()
+{
+    setSizeLimits (442, 257, 1770, 1028);
+}
+
+void OrvSizeLimits::resizeStart()
+{
+    setFixedAspectRatio ((double) designWidth / (double) designHeight);
+}
+
+void OrvSizeLimits::resizeEnd()
+{
+    setFixedAspectRatio (0.0);
+}
+
+//==============================================================================
 OrvEditor::OrvEditor (OrvProcessor& p)
     : juce::AudioProcessorEditor (p), panel (p)
 {
     addAndMakeVisible (panel);
     setResizable (true, true);
-    setResizeLimits (442, 257, 1770, 1028);
-    getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    setConstrainer (&sizeLimits);
     setSize (designWidth, designHeight);
 }
 
@@ -47,10 +62,26 @@ void OrvEditor::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::black);
 }
 
+juce::AffineTransform OrvEditor::panelTransform (int width, int height)
+{
+    // Scaled to the width, as long as the height takes the panel to within a pixel (which a
+    // window in the panel's proportion always does); otherwise to the height. What is left over
+    // in the other direction is shared on both sides, in whole pixels.
+    float scale = (float) width / (float) designWidth;
+    if ((float) designHeight * scale > (float) height + 1.0f)
+        scale = (float) height / (float) designHeight;
+
+    const auto margin = [scale] (int size, int design)
+    {
+        return (float) juce::jmax (0, juce::roundToInt (((float) size - (float) design * scale) * 0.5f));
+    };
+    return juce::AffineTransform::scale (scale).translated (margin (width, designWidth), margin (height, designHeight));
+}
+
 void OrvEditor::resized()
 {
     panel.setBounds (0, 0, panel.getWidth(), panel.getHeight());
-    panel.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth));
+    panel.setTransform (panelTransform (getWidth(), getHeight()));
 }
 
 //==============================================================================
