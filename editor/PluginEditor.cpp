@@ -27,6 +27,23 @@ namespace
         { "savePatch", "save_patch_png" },
         { "saveBank",  "save_bank_png" },
     };
+
+    // The panel's transform in a window of the given size.
+    juce::AffineTransform panelTransform (int width, int height)
+    {
+        // Scaled to the width, as long as the height takes the panel to within a pixel (which a
+        // window in the panel's proportion always does); otherwise to the height. What is left over
+        // in the other direction is shared on both sides, in whole pixels.
+        float scale = (float) width / (float) designWidth;
+        if ((float) designHeight * scale > (float) height + 1.0f)
+            scale = (float) height / (float) designHeight;
+
+        const auto margin = [scale] (int size, int design)
+        {
+            return (float) juce::jmax (0, juce::roundToInt (((float) size - (float) design * scale) * 0.5f));
+        };
+        return juce::AffineTransform::scale (scale).translated (margin (width, designWidth), margin (height, designHeight));
+    }
 }
 
 //==============================================================================
@@ -60,22 +77,6 @@ OrvEditor::~OrvEditor() = default;
 void OrvEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black);
-}
-
-juce::AffineTransform OrvEditor::panelTransform (int width, int height)
-{
-    // Scaled to the width, as long as the height takes the panel to within a pixel (which a
-    // window in the panel's proportion always does); otherwise to the height. What is left over
-    // in the other direction is shared on both sides, in whole pixels.
-    float scale = (float) width / (float) designWidth;
-    if ((float) designHeight * scale > (float) height + 1.0f)
-        scale = (float) height / (float) designHeight;
-
-    const auto margin = [scale] (int size, int design)
-    {
-        return (float) juce::jmax (0, juce::roundToInt (((float) size - (float) design * scale) * 0.5f));
-    };
-    return juce::AffineTransform::scale (scale).translated (margin (width, designWidth), margin (height, designHeight));
 }
 
 void OrvEditor::resized()

@@ -104,9 +104,6 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** The panel's transform in a window of the given size. */
-    static juce::AffineTransform panelTransform (int width, int height);
-
     OrvSizeLimits sizeLimits;
     OrvPanel panel;
 
