@@ -31,6 +31,10 @@ public:
     /** The text a "list" control shows for the parameter's current value. */
     juce::String listLabel() const;
 
+    /** Where a "list" control's text goes: the dark box behind a narrow control, otherwise the
+        control less a small margin. */
+    juce::Rectangle<int> textBox() const;
+
     /** Completion of the choice menu: result is the chosen item's identifier, 0 when dismissed. */
     static void choiceMenuFinished (juce::Component::SafePointer<ArtControl> control, int result);
 

@@ -15,6 +15,17 @@ namespace
     }
 }
 
+juce::Rectangle<int> ArtControl::textBox() const
+{
+    const int width = getWidth();
+    const int height = getHeight();
+    const auto& boxImage = box();
+    if (width <= 44 && boxImage.isValid())
+        return { (width - boxImage.getWidth()) / 2, (height - boxImage.getHeight()) / 2,
+                 boxImage.getWidth(), boxImage.getHeight() };
+    return { 2, 1, juce::jmax (0, width - 4), juce::jmax (0, height - 2) };
+}
+
 void ArtControl::paint (juce::Graphics& g)
 {
     const int width = getWidth();
@@ -30,9 +41,7 @@ void ArtControl::paint (juce::Graphics& g)
             g.drawImageAt (boxImage, (width - boxImage.getWidth()) / 2, (height - boxImage.getHeight()) / 2);
 
         g.setColour (Orv::listText);
-        g.setFont (Orv::editorFont (height < 19 ? 9.5f : 10.5f));
-        g.drawFittedText (listLabel(), { 2, 1, juce::jmax (0, width - 4), juce::jmax (0, height - 2) },
-                          juce::Justification::centred, 1, 0.7f);
+        Orv::drawFittedLine (g, listLabel(), textBox(), Orv::editorFont (height < 19 ? 9.5f : 10.5f));
         return;
     }
 

@@ -42,8 +42,7 @@ void OrvPanel::paintOverChildren (juce::Graphics& g)
         if (patchBackground.isValid())
             g.drawImageAt (patchBackground, x + 3, y + 4);
         g.setColour (Orv::listText);
-        g.setFont (Orv::editorFont (9.5f));
-        g.drawFittedText (shownPatchName, { x + 4, y + 4, 121, 12 }, juce::Justification::centred, 1, 0.7f);
+        Orv::drawFittedLine (g, shownPatchName, { x + 3, y + 4, 123, 12 }, Orv::editorFont (9.5f));
     }
 
     const auto& line0 = Orv::lineIds (0);
@@ -53,7 +52,6 @@ void OrvPanel::paintOverChildren (juce::Graphics& g)
     const float tuneA = rawValue (line0[Orv::LineSlot::tune]);
     const float tuneB = rawValue (line1[Orv::LineSlot::tune]) * rawValue (line1[Orv::LineSlot::pitchRange]);
 
-    g.setFont (Orv::editorFont (10.0f));
     g.setColour (Orv::listText);
     const float shown[2] = { tuneA, tuneB };
     for (int d = 0; d < 2; ++d)
@@ -61,10 +59,9 @@ void OrvPanel::paintOverChildren (juce::Graphics& g)
         const auto& r = tuneDisplayAreas[(size_t) d];
         if (r.isEmpty())
             continue;
-        const juce::Rectangle<float> textArea ((float) (r.getX() + 3), (float) (r.getY() + 4),
-                                               (float) juce::jmax (0, r.getWidth() - 6),
-                                               (float) juce::jmax (0, r.getHeight() - 8));
-        g.drawText (juce::String ((double) shown[d], 2), textArea, juce::Justification::centred, false);
+        Orv::drawFittedLine (g, juce::String ((double) shown[d], 2),
+                             { r.getX() + 3, r.getY() + 4, juce::jmax (0, r.getWidth() - 6), juce::jmax (0, r.getHeight() - 8) },
+                             Orv::editorFont (10.0f));
     }
 
     if (! inTuneArea.isEmpty() && std::abs (tuneA - tuneB) < 0.02f

@@ -170,11 +170,21 @@ void OrvPanel::renamePatch()
     SafePanel self (this);
     juce::Component::SafePointer<juce::AlertWindow> dialog (window);
     renameDialog = window;
+
+    // The name field comes first when the window hands out the keyboard focus (the buttons,
+    // also first in order, lie below it), so the focus lands there also when the window
+    // system activates the dialog later; its text is selected, so typing replaces it.
+    auto* field = window->getTextEditor ("name");
+    field->setExplicitFocusOrder (1);
+
     window->enterModalState (true, juce::ModalCallbackFunction::create ([self, dialog] (int result)
     {
         if (self != nullptr && dialog != nullptr)
             self->renameFinished (result, dialog->getTextEditorContents ("name"));
     }), true);
+
+    field->grabKeyboardFocus();
+    field->selectAll();
 }
 
 void OrvPanel::renameFinished (int result, const juce::String& text)

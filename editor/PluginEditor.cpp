@@ -27,6 +27,39 @@ namespace
         { "savePatch", "save_patch_png" },
         { "saveBank",  "save_bank_png" },
     };
+
+    // The panel's transform in a window of the given size.
+    juce::AffineTransform panelTransform (int width, int height)
+    {
+        // Scaled to the width, as long as the height takes the panel to within a pixel (which a
+        // window in the panel's proportion always does); otherwise to the height. What is left over
+        // in the other direction is shared on both sides, in whole pixels.
+        float scale = (float) width / (float) designWidth;
+        if ((float) designHeight * scale > (float) height + 1.0f)
+            scale = (float) height / (float) designHeight;
+
+        const auto margin = [scale] (int size, int design)
+        {
+            return (float) juce::jmax (0, juce::roundToInt (((float) size - (float) design * scale) * 0.5f));
+        };
+        return juce::AffineTransform::scale (scale).translated (margin (width, designWidth), margin (height, designHeight));
+    }
+}
+
+//==============================================================================
+OrvSizeLimits::OrvSizeLimits()
+{
+    setSizeLimits (442, 257, 1770, 1028);
+}
+
+void OrvSizeLimits::resizeStart()
+{
+    setFixedAspectRatio ((double) designWidth / (double) designHeight);
+}
+
+void OrvSizeLimits::resizeEnd()
+{
+    setFixedAspectRatio (0.0);
 }
 
 //==============================================================================
@@ -35,8 +68,7 @@ OrvEditor::OrvEditor (OrvProcessor& p)
 {
     addAndMakeVisible (panel);
     setResizable (true, true);
-    setResizeLimits (442, 257, 1770, 1028);
-    getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    setConstrainer (&sizeLimits);
     setSize (designWidth, designHeight);
 }
 
@@ -50,7 +82,7 @@ void OrvEditor::paint (juce::Graphics& g)
 void OrvEditor::resized()
 {
     panel.setBounds (0, 0, panel.getWidth(), panel.getHeight());
-    panel.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth));
+    panel.setTransform (panelTransform (getWidth(), getHeight()));
 }
 
 //==============================================================================

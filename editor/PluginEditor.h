@@ -81,8 +81,20 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvPanel)
 };
 
-/** The plug-in's editor window: holds the panel and scales it to the window's width,
-    between half and twice the design size with the panel's aspect ratio. */
+/** Keeps a window between half and twice the panel's design size, and in the panel's aspect
+    ratio while the user drags the window's resizer corner. Sizes a host sets are only kept
+    within the limits: the editor fits the panel into whatever shape it is given. */
+class OrvSizeLimits : public juce::ComponentBoundsConstrainer
+{
+public:
+    OrvSizeLimits();
+
+    void resizeStart() override;
+    void resizeEnd() override;
+};
+
+/** The plug-in's editor window: holds the panel and scales it uniformly to fit the window,
+    centred, with black around it where the window's shape differs from the panel's. */
 class OrvEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -92,6 +104,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    OrvSizeLimits sizeLimits;
     OrvPanel panel;
 
 private:

@@ -322,9 +322,11 @@ TEST_F (Controls, ListBoxesDrawTheirChoiceText)
             juce::Graphics g (expected);
             if (c.boxX >= 0)
                 g.drawImageAt (box, c.boxX, (h - 12) / 2);
+            // The text in the box behind a narrow control, or in a wide control less a margin.
+            const juce::Rectangle<int> textBox = c.boxX >= 0 ? juce::Rectangle<int> (c.boxX, (h - 12) / 2, 24, 12)
+                                                              : juce::Rectangle<int> (2, 1, w - 4, h - 2);
             g.setColour (Orv::listText);
-            g.setFont (Orv::editorFont (c.height));
-            g.drawFittedText (text, { 2, 1, w - 4, h - 2 }, juce::Justification::centred, 1, 0.7f);
+            Orv::drawFittedLine (g, text, textBox, Orv::editorFont (c.height));
         }
         const auto shown = snapshot (*control);
         int differing = 0;
@@ -334,6 +336,53 @@ TEST_F (Controls, ListBoxesDrawTheirChoiceText)
         EXPECT_EQ (differing, 0) << "row " << c.row;
         EXPECT_GT (countColour (shown, shown.getBounds(), Orv::listText, 40), 0) << "row " << c.row;
     }
+}
+
+TEST_F (Controls, ListTextStaysInsideItsBox)
+{
+    // Every choice of every list of the panel, paired or shown as its value text ("Triangle"
+    // on a waveform box has no pair): painted with a margin around the control, no pixel lands
+    // outside the dark box behind a narrow control, or outside a wide control less its margin.
+    constexpr int margin = 12;
+    const int ribbonMode = Orv::sharedIds()[Orv::SharedSlot::ribbonMode];
+    int texts = 0;
+
+    for (int row = 0; row < Orv::numControlDefs; ++row)
+    {
+        const auto& def = Orv::controlDefs[row];
+        if (juce::String (def.kind) != "list")
+            continue;
+
+        const int index = def.paramIndex >= 0 ? def.paramIndex : ribbonMode;
+        auto control = make ("list", index, { def.x, def.y, def.w, def.h }, def.choicesCsv);
+        const int w = control->getWidth(), h = control->getHeight();
+        const auto box = w <= 44 ? juce::Rectangle<int> ((w - 24) / 2, (h - 12) / 2, 24, 12)
+                                 : juce::Rectangle<int> (2, 1, w - 4, h - 2);
+
+        const int count = Orv::choices()[(size_t) index].labels.size();
+        for (int choice = 0; choice < count; ++choice)
+        {
+            setPlain (processor, index, (float) choice);
+            const auto text = control->listLabel();
+
+            juce::Image image (juce::Image::ARGB, w + 2 * margin, h + 2 * margin, true);
+            {
+                juce::Graphics g (image);
+                g.setOrigin ({ margin, margin });
+                control->paint (g);
+            }
+
+            int outside = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    if (image.getPixelAt (x, y).getAlpha() != 0 && ! box.contains (x - margin, y - margin))
+                        ++outside;
+            EXPECT_EQ (outside, 0) << "row " << row << " \"" << text << "\"";
+            EXPECT_GT (countColour (image, box.translated (margin, margin), Orv::listText, 40), 0) << "row " << row << " \"" << text << "\"";
+            ++texts;
+        }
+    }
+    EXPECT_GT (texts, 200);
 }
 
 //==============================================================================

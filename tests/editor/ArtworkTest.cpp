@@ -116,4 +116,22 @@ TEST (Artwork, GeneratorReproducesTheCommittedFiles)
     }
     out.deleteRecursively();
 }
+
+TEST (Artwork, PanelPictureIsComposedFromTheCommittedImages)
+{
+    juce::TemporaryFile made (".png");
+    juce::ChildProcess tool;
+    ASSERT_TRUE (tool.start (juce::StringArray { ORV_ARTWORK_TOOL, "--preview", made.getFile().getFullPathName(),
+                                                 "--images", resources().getFullPathName() }));
+    const auto output = tool.readAllProcessOutput();
+    ASSERT_TRUE (tool.waitForProcessToFinish (120000));
+    ASSERT_EQ (tool.getExitCode(), 0u) << output;
+
+    const auto a = juce::ImageFileFormat::loadFrom (made.getFile());
+    const auto b = juce::ImageFileFormat::loadFrom (juce::File (ORV_DOCS_DIR).getChildFile ("panel.png"));
+    ASSERT_TRUE (a.isValid() && b.isValid());
+    ASSERT_EQ (b.getBounds(), juce::Rectangle<int> (0, 0, 885, 514));
+    ASSERT_EQ (a.getBounds(), b.getBounds());
+    EXPECT_TRUE (samePixels (a, b, a.getBounds(), b.getBounds()));
+}
 #endif

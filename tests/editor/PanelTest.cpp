@@ -127,40 +127,73 @@ TEST_F (Panel, BuildsControlsButtonsAndAreasFromTheTable)
     EXPECT_EQ (panel.getTimerInterval(), 66);
 }
 
-TEST_F (Panel, EditorScalesThePanelToItsWidthWithinLimits)
+TEST_F (Panel, EditorScalesThePanelToFitItsWindowWithinLimits)
 {
     OrvEditor editor (processor);
     EXPECT_EQ (editor.getWidth(), 885);
     EXPECT_EQ (editor.getHeight(), 514);
     EXPECT_TRUE (editor.panel.isVisible());
 
-    const std::pair<int, float> widths[] = { { 1770, 2.0f }, { 885, 1.0f }, { 442, 442.0f / 885.0f } };
+    // In the panel's proportion the scale follows the width, with the panel at the top left.
+    const std::pair<int, float> widths[] = { { 1770, 2.0f }, { 885, 1.0f }, { 442, 442.0f / 885.0f }, { 1000, 1000.0f / 885.0f } };
     for (auto [width, scale] : widths)
     {
-        editor.setSize (width, juce::roundToInt (width * 514.0 / 885.0));
-        EXPECT_EQ (editor.panel.getTransform(), juce::AffineTransform::scale (scale)) << width;
-        EXPECT_EQ (editor.panel.getBounds(), juce::Rectangle<int> (0, 0, 885, 514));
+        for (int height : { (int) (width * 514.0 / 885.0), juce::roundToInt (width * 514.0 / 885.0) })
+        {
+            editor.setSize (width, height);
+            EXPECT_EQ (editor.panel.getTransform(), juce::AffineTransform::scale (scale)) << width << " x " << height;
+            EXPECT_EQ (editor.panel.getBounds(), juce::Rectangle<int> (0, 0, 885, 514));
+        }
     }
     EXPECT_NEAR (442.0f / 885.0f, 0.49944f, 1.0e-5f);
 
+    // Any other shape: the scale of the tighter side, the rest shared on both sides.
+    struct Shape { int w, h; float scale, x, y; };
+    const Shape shapes[] = {
+        { 1600, 700, 700.0f / 514.0f, 197.0f, 0.0f },    // (1600 - 1205.3) / 2
+        { 1300, 800, 1300.0f / 885.0f, 0.0f, 22.0f },    // (800 - 755.0) / 2
+        { 885, 1028, 1.0f, 0.0f, 257.0f },
+    };
+    for (const auto& c : shapes)
+    {
+        editor.setSize (c.w, c.h);
+        EXPECT_EQ (editor.panel.getTransform(), juce::AffineTransform::scale (c.scale).translated (c.x, c.y)) << c.w << " x " << c.h;
+    }
+
     auto* constrainer = editor.getConstrainer();
-    ASSERT_NE (constrainer, nullptr);
+    ASSERT_EQ (constrainer, &editor.sizeLimits);
     EXPECT_EQ (constrainer->getMinimumWidth(), 442);
     EXPECT_EQ (constrainer->getMinimumHeight(), 257);
     EXPECT_EQ (constrainer->getMaximumWidth(), 1770);
     EXPECT_EQ (constrainer->getMaximumHeight(), 1028);
-    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 885.0 / 514.0);
 
-    // A request outside the limits lands inside them, in proportion.
-    for (auto request : { juce::Rectangle<int> (0, 0, 100, 60), juce::Rectangle<int> (0, 0, 4000, 3000) })
+    // A size the host sets is kept as it is within the limits, and brought inside them.
+    const std::pair<juce::Rectangle<int>, juce::Rectangle<int>> requests[] = {
+        { { 0, 0, 1600, 700 }, { 0, 0, 1600, 700 } },
+        { { 0, 0, 1300, 800 }, { 0, 0, 1300, 800 } },
+        { { 0, 0, 100, 60 }, { 0, 0, 442, 257 } },
+        { { 0, 0, 4000, 3000 }, { 0, 0, 1770, 1028 } },
+    };
+    for (auto [request, result] : requests)
     {
+        editor.setBoundsConstrained (request);
+        EXPECT_EQ (editor.getBounds(), result) << request.toString();
+    }
+
+    // Dragging the window's own resizer corner keeps the panel's proportion, within the limits.
+    for (auto request : { juce::Rectangle<int> (0, 0, 1200, 900), juce::Rectangle<int> (0, 0, 100, 60),
+                          juce::Rectangle<int> (0, 0, 4000, 3000) })
+    {
+        constrainer->resizeStart();
         constrainer->setBoundsForComponent (&editor, request, false, false, true, true);
+        constrainer->resizeEnd();
         EXPECT_GE (editor.getWidth(), 442);
         EXPECT_LE (editor.getWidth(), 1770);
         EXPECT_GE (editor.getHeight(), 257);
         EXPECT_LE (editor.getHeight(), 1028);
-        EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), 885.0 / 514.0, 0.01);
+        EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), 885.0 / 514.0, 0.01) << request.toString();
     }
+    EXPECT_EQ (constrainer->getFixedAspectRatio(), 0.0);
 
     // The processor makes this editor.
     std::unique_ptr<juce::AudioProcessorEditor> made (processor.createEditor());
@@ -226,13 +259,52 @@ TEST_F (Panel, DrawsPatchNameAndTuneTexts)
         panel.tuneDisplayAreas = areas;
         {
             juce::Graphics g (expected);
-            g.setFont (Orv::editorFont (10.0f));
             g.setColour (Orv::listText);
-            g.drawText (c.textA, juce::Rectangle<float> (40, 441, 38, 13), juce::Justification::centred, false);
-            g.drawText (c.textB, juce::Rectangle<float> (74, 441, 38, 13), juce::Justification::centred, false);
+            Orv::drawFittedLine (g, c.textA, { 40, 441, 38, 13 }, Orv::editorFont (10.0f));
+            Orv::drawFittedLine (g, c.textB, { 74, 441, 38, 13 }, Orv::editorFont (10.0f));
         }
         EXPECT_EQ (differing (shown, expected, { 37, 437, 78, 21 }), 0) << c.textA << " " << c.textB;
     }
+}
+
+TEST_F (Panel, PatchNameAndTuneTextsStayInsideTheirBoxes)
+{
+    // What each text adds to the panel, against the panel without it, lies inside its box: the
+    // patch name's dark field, and each tune display less its margins.
+    auto addedOutside = [] (const juce::Image& with, const juce::Image& without, juce::Rectangle<int> box)
+    {
+        int outside = 0, inside = 0;
+        for (int y = 0; y < with.getHeight(); ++y)
+            for (int x = 0; x < with.getWidth(); ++x)
+                if (with.getPixelAt (x, y) != without.getPixelAt (x, y))
+                    (box.contains (x, y) ? inside : outside) += 1;
+        EXPECT_GT (inside, 0);
+        return outside;
+    };
+
+    panel.shownPatchName = {};
+    const auto noName = snapshot (panel);
+    for (const char* name : { "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "Warm Pad", "Piano and Horns with Choir 32 ch" })
+    {
+        panel.shownPatchName = name;
+        EXPECT_EQ (addedOutside (snapshot (panel), noName, { 74, 478, 123, 12 }), 0) << name;
+    }
+
+    // The widest tune texts: "-24.00" on Line B's display, "-1.00" on Line A's.
+    setPlain (processor, tuneA, -1.0f);
+    setPlain (processor, tuneB, -1.0f);
+    setPlain (processor, rangeB, 24.0f);
+    const auto areas = panel.tuneDisplayAreas;
+    panel.tuneDisplayAreas = {};
+    const auto noDisplays = snapshot (panel);
+    for (size_t d = 0; d < 2; ++d)
+    {
+        panel.tuneDisplayAreas = {};
+        panel.tuneDisplayAreas[d] = areas[d];
+        const auto& r = areas[d];
+        EXPECT_EQ (addedOutside (snapshot (panel), noDisplays, { r.getX() + 3, r.getY() + 4, r.getWidth() - 6, r.getHeight() - 8 }), 0) << d;
+    }
+    panel.tuneDisplayAreas = areas;
 }
 
 TEST_F (Panel, InTuneLampLightsWhenBothLinesAgree)

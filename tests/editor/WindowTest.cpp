@@ -115,6 +115,75 @@ TEST_F (Windows, RenameDialogAcceptsWithReturnAndCancelsWithEscape)
     }
 }
 
+TEST_F (Windows, RenameDialogTakesTheKeyboard)
+{
+    processor.setCurrentProgram (6);
+    panel.timerCallback();
+    panel.renamePatch();
+    pump();
+
+    auto* dialog = topAlert();
+    ASSERT_NE (dialog, nullptr);
+    auto* field = dialog->getTextEditor ("name");
+    ASSERT_NE (field, nullptr);
+    EXPECT_TRUE (field->hasKeyboardFocus (false));
+    EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, juce::String ("Patch 6").length()));
+
+    // Keys as the window system hands them to the dialog's window: typing replaces the
+    // selected name, and Return accepts what was typed.
+    auto* peer = dialog->getPeer();
+    ASSERT_NE (peer, nullptr);
+    for (auto c : juce::String ("Fat Bass"))
+        peer->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    pump (200);
+
+    EXPECT_EQ (topAlert(), nullptr);
+    EXPECT_EQ (processor.getProgramName (6), "Fat Bass");
+}
+
+TEST_F (Windows, PanelFitsTheWindowTheHostGivesCentred)
+{
+    for (auto [w, h] : { std::pair { 1600, 700 }, { 1300, 800 }, { 885, 514 }, { 1770, 1028 }, { 442, 900 } })
+    {
+        // As a plug-in wrapper passes on the size its host gave the view.
+        editor->setBoundsConstrained ({ 0, 0, w, h });
+        pump (50);
+        ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, w, h));
+        const auto size = std::to_string (w) + " x " + std::to_string (h);
+
+        // Every design pixel lands in the window; the panel fills it in one direction and
+        // leaves equal margins in the other.
+        const auto shown = juce::Rectangle<float> (0.0f, 0.0f, 885.0f, 514.0f).transformedBy (panel.getTransform());
+        EXPECT_GE (shown.getX(), 0.0f) << size;
+        EXPECT_GE (shown.getY(), 0.0f) << size;
+        EXPECT_LE (shown.getRight(), (float) w + 0.01f) << size;
+        EXPECT_LE (shown.getBottom(), (float) h + 0.01f) << size;
+        EXPECT_NEAR (shown.getX(), (float) w - shown.getRight(), 1.0f) << size;
+        EXPECT_NEAR (shown.getY(), (float) h - shown.getBottom(), 1.0f) << size;
+        EXPECT_TRUE (shown.getWidth() >= (float) w - 1.0f || shown.getHeight() >= (float) h - 1.0f) << size;
+        EXPECT_NEAR (shown.getWidth() / shown.getHeight(), 885.0f / 514.0f, 0.001f) << size;
+
+        // The window shows the panel there and black around it (but for the resizer corner).
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+        const auto panelArea = shown.getSmallestIntegerContainer();
+        const auto corner = editor->resizableCorner != nullptr ? editor->resizableCorner->getBounds() : juce::Rectangle<int>();
+        int strayOutside = 0, darkInside = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                const bool black = (pixel.getARGB() & 0xffffff) == 0;
+                if (panelArea.contains (x, y))
+                    darkInside += black ? 1 : 0;
+                else if (! corner.contains (x, y))
+                    strayOutside += black ? 0 : 1;
+            }
+        EXPECT_EQ (strayOutside, 0) << size;
+        EXPECT_LT (darkInside, panelArea.getWidth() * panelArea.getHeight() / 10) << size;
+    }
+}
+
 TEST_F (Windows, DialogsClosedWithTheEditorReachNothing)
 {
     panel.renamePatch();

@@ -1,8 +1,9 @@
 // Draws the editor's images.
 //
 //   orv_artwork [folder]                 writes the 23 PNG files (default: the source tree's resources/)
-//   orv_artwork --preview file.png [--position P] [--scale S] [--region X,Y,W,H] [--no-lists]
-//                                        composes the whole panel with every control at position P (0 to 1)
+//   orv_artwork --preview file.png [--position P] [--scale S] [--region X,Y,W,H] [--no-lists] [--images folder]
+//                                        composes the whole panel with every control at position P (0 to 1),
+//                                        from the PNG files in folder or from images drawn afresh
 //   orv_artwork --check                  lists overlapping controls and labels that found no room
 
 #include "ArtFonts.h"
@@ -72,8 +73,15 @@ namespace
             if (const int i = args.indexOf ("--scale"); i >= 0)
                 options.scale = juce::jlimit (0.25f, 4.0f, args[i + 1].getFloatValue());
             options.lists = ! args.contains ("--no-lists");
+            if (const int i = args.indexOf ("--images"); i >= 0)
+                options.imageFolder = juce::File::getCurrentWorkingDirectory().getChildFile (args[i + 1]);
 
             auto image = Art::drawPreview (Art::buildLayout(), options);
+            if (! image.isValid())
+            {
+                std::cerr << "cannot read the images in " << options.imageFolder.getFullPathName() << "\n";
+                return 1;
+            }
             if (const int i = args.indexOf ("--region"); i >= 0)
             {
                 // x,y,w,h in design pixels

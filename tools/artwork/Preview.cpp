@@ -6,6 +6,7 @@
 #include "Palette.h"
 
 #include "editor/ControlDefs.h"
+#include "editor/EditorLook.h"
 
 #include <map>
 
@@ -14,12 +15,17 @@ namespace Art
 
 namespace
 {
-    std::map<juce::String, juce::Image> drawAllImages()
+    // All 23 images by file name: read from the folder's PNG files, or drawn when there is none.
+    std::map<juce::String, juce::Image> allImages (const PanelLayout& layout, const juce::File& folder)
     {
         std::map<juce::String, juce::Image> images;
         for (auto& f : imageFiles())
-            if (f.fileName != "background.png")
-                images[f.fileName] = f.draw();
+        {
+            if (folder == juce::File())
+                images[f.fileName] = f.fileName == "background.png" ? drawBackground (layout) : f.draw();
+            else
+                images[f.fileName] = juce::ImageFileFormat::loadFrom (folder.getChildFile (f.fileName));
+        }
         return images;
     }
 
@@ -48,8 +54,11 @@ namespace
 
 juce::Image drawPreview (const PanelLayout& layout, const PreviewOptions& options)
 {
-    const auto images = drawAllImages();
-    const auto background = drawBackground (layout);
+    const auto images = allImages (layout, options.imageFolder);
+    for (auto& [name, image] : images)
+        if (! image.isValid())
+            return {};
+    const auto& background = images.at ("background.png");
 
     const int w = juce::roundToInt (885.0f * options.scale), h = juce::roundToInt (514.0f * options.scale);
     juce::Image out (juce::Image::RGB, w, h, true);
@@ -71,10 +80,12 @@ juce::Image drawPreview (const PanelLayout& layout, const PreviewOptions& option
                 continue;
             if (def.w <= 44)
                 g.drawImageAt (images.at ("porta_bg.png"), def.x + (def.w - 24) / 2, def.y + (def.h - 12) / 2);
+            // The same box as the editor's: the dark box behind a narrow list, else the list
+            // less a small margin.
+            const auto box = def.w <= 44 ? juce::Rectangle<int> (def.x + (def.w - 24) / 2, def.y + (def.h - 12) / 2, 24, 12)
+                                         : juce::Rectangle<int> (def.x + 2, def.y + 1, juce::jmax (0, def.w - 4), juce::jmax (0, def.h - 2));
             g.setColour (Palette::listText);
-            g.setFont (textFont (def.h < 19 ? 9.5f : 10.5f));
-            g.drawFittedText (listItem (def.choicesCsv, p), def.x + 2, def.y + 1, juce::jmax (0, def.w - 4),
-                              juce::jmax (0, def.h - 2), juce::Justification::centred, 1, 0.7f);
+            Orv::drawFittedLine (g, listItem (def.choicesCsv, p), box, textFont (def.h < 19 ? 9.5f : 10.5f));
             continue;
         }
 
@@ -109,8 +120,7 @@ juce::Image drawPreview (const PanelLayout& layout, const PreviewOptions& option
         {
             g.drawImageAt (images.at ("patch_bg.png"), r.getX() + 3, r.getY() + 4);
             g.setColour (Palette::listText);
-            g.setFont (textFont (9.5f));
-            g.drawFittedText ("Warm Strings 2", r.getX() + 4, r.getY() + 4, 121, 12, juce::Justification::centred, 1, 0.7f);
+            Orv::drawFittedLine (g, "Warm Strings 2", { r.getX() + 3, r.getY() + 4, 123, 12 }, textFont (9.5f));
         }
         else if (c.kind == "tuneDisplay" && options.lists)
         {
