@@ -9,6 +9,7 @@
 #include "catalogue/Params.h"
 
 #include <numeric>
+#include <thread>
 
 namespace
 {
@@ -334,6 +335,41 @@ TEST_P (HostTest, HostViewOfAFreshInstanceAndOfARestore)
         if (std::abs (params[k]->getValue() - recorded[k]) > 1.0e-4f)
             ++differing;
     EXPECT_EQ (differing, 0);
+}
+
+// A host may play an instance and destroy it on a thread of its own, while the plug-in's
+// message thread goes on: nothing of the plug-in may be running there at that moment.
+TEST_P (HostTest, InstancesDestroyedOffTheMessageThread)
+{
+    juce::Random random (5);
+    for (int cycle = 0; cycle < 15; ++cycle)
+    {
+        auto plugin = load (GetParam(), 48000.0, 256);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (48000.0, 256);
+        const int lifetime = 100 + random.nextInt (80);
+
+        std::atomic<bool> destroyed { false };
+        std::thread host ([&plugin, &destroyed, lifetime]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) lifetime;
+            while (juce::Time::getMillisecondCounter() < end)
+            {
+                plugin->processBlock (buffer, midi);
+                midi.clear();
+                juce::Thread::sleep (2);
+            }
+            plugin->releaseResources();
+            plugin.reset();
+            destroyed = true;
+        });
+        while (! destroyed)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        host.join();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, HostTest,
