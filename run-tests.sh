@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: the Release build, with the real hosts that the host tests drive;
 # a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer (which also feeds mutated
-# state chunks for a minute). Builds first when needed.
+# state chunks and patch files for a minute each). Builds first when needed.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -9,17 +9,7 @@ jobs=$(nproc)
 bash ./setup.sh
 
 # Hosts that the tests drive (not needed to build): installed when missing.
-test_packages=(ardour)
-missing=()
-for p in "${test_packages[@]}"; do
-    dpkg -s "$p" > /dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo_cmd=""
-    [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-    $sudo_cmd apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash tools/install-missing-packages.sh ardour
 # The host tests are registered when CMake finds the hosts.
 cmake -S . -B build > /dev/null
 

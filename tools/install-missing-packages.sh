@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs those of the given Debian packages that are not installed yet.
+#
+#   bash tools/install-missing-packages.sh package ...
+set -euo pipefail
+
+missing=()
+for p in "$@"; do
+    dpkg -s "$p" > /dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo_cmd=""
+    [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+    $sudo_cmd apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
+fi
