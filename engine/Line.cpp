@@ -116,7 +116,14 @@ void Line::render (float* buffer, int start, int numSamples, const LineState& st
     if (std::none_of (voices.begin(), voices.end(), [] (const Voice& v) { return v.active; }))
         return;
 
-    const Voice::TickSettings settings (state);
+    const Voice::SettingsSource source (state);
+
+    if (! (source == settingsSource))
+    {
+        settingsSource = source;
+        settings = Voice::TickSettings (state);
+    }
+
     float* out = buffer + start;
     int done = 0;
 
