@@ -143,8 +143,8 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         // step is worked out once: the same division of the same numbers.
         auto& rm = ringModulator;
         float* envelope = fxBuffer.getWritePointer (1);
-        const bool envelopeStill = rm.envStage != 1 && rm.envStage != 2;
-        const bool fixedStep = k == 0.0f || (envelopeStill || (rm.envStage == 2 && rm.envValue == 0.0f));
+        const bool envelopeStill = (rm.envStage != 1 && rm.envStage != 2) || (rm.envStage == 2 && rm.envValue == 0.0f);
+        const bool fixedStep = k == 0.0f || envelopeStill;
         const float fixedIncrement = (k == 0.0f ? fixedFrequency : carrier * std::exp2 (rm.envValue * k + velocityOctaves)) / r;
 
         for (int i = 0; i < n; ++i)
