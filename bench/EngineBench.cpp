@@ -33,6 +33,18 @@ namespace
         return s;
     }
 
+    // Long decays towards middling sustain levels: the decays come to rest a little short of
+    // their sustain levels, so all four envelopes stay in their decay stages while the key is
+    // held.
+    Orv::LineState stallingState()
+    {
+        auto s = typicalState();
+        s.ampEnv[1] = 6.0f; s.ampEnv[2] = 5.0f;
+        s.lpfEnv[1] = 7.0f; s.lpfEnv[2] = 4.0f;
+        s.hpfEnv[1] = 8.0f; s.hpfEnv[2] = 5.0f;
+        return s;
+    }
+
     void setCounters (benchmark::State& state, int voices)
     {
         const double voiceSamples = (double) state.iterations() * blockSize * voices;
@@ -57,6 +69,33 @@ namespace
 
         if (! voice.active)
             state.SkipWithError ("the voice ended");
+        setCounters (state, 1);
+    }
+
+    void StalledVoiceRender (benchmark::State& state)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        Orv::WaveBank::get();
+        const auto s = stallingState();
+        Orv::Voice voice;
+        voice.start (57, 0.8f, s, -100.0f, false);
+        std::vector<float> buffer (blockSize, 0.0f);
+
+        // Ten seconds in, every decay has come to rest.
+        for (int i = 0; i < (int) (10.0 * sampleRate) / blockSize; ++i)
+            voice.render (buffer.data(), 0, blockSize, s);
+
+        if (voice.ampEnv.stage != Orv::EnvStage::Decay || voice.lpfEnv.stage != Orv::EnvStage::Decay
+            || voice.hpfEnv.stage != Orv::EnvStage::Decay)
+            state.SkipWithError ("the envelopes reached their sustain stages");
+
+        for (auto _ : state)
+        {
+            voice.render (buffer.data(), 0, blockSize, s);
+            benchmark::DoNotOptimize (buffer.data());
+            benchmark::ClobberMemory();
+        }
+
         setCounters (state, 1);
     }
 
@@ -131,6 +170,7 @@ namespace
 }
 
 BENCHMARK (VoiceRender);
+BENCHMARK (StalledVoiceRender);
 BENCHMARK (LineRender);
 BENCHMARK_TEMPLATE (VoicePass, Pass::control);
 BENCHMARK_TEMPLATE (VoicePass, Pass::tune);

@@ -1,6 +1,7 @@
-// The whole plug-in's cost: CPU time per second of audio at 48 kHz in blocks of 256, with
-// sixteen sounding voices (eight per line) and echo, chorus and reverb on, and with no
-// notes at all. Reported as the counter "ms_cpu_per_s_audio".
+// The whole plug-in's cost: CPU time per second of audio at 48 kHz in blocks of 256 (and of
+// 32, where the fixed cost of a block weighs most), with sixteen sounding voices (eight per
+// line) and echo, chorus and reverb on, and with no notes at all. Reported as the counter
+// "ms_cpu_per_s_audio".
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +11,6 @@
 namespace
 {
     constexpr double rate = 48000.0;
-    constexpr int blockSize = 256;
 
     void set (OrvProcessor& p, const char* name, float plain) { OrvTest::setPlain (p, name, plain); }
 
@@ -49,6 +49,7 @@ namespace
 
     void run (benchmark::State& state, int notes)
     {
+        const int blockSize = (int) state.range (0);
         OrvProcessor processor;
         processor.setRateAndBufferSizeDetails (rate, blockSize);
         processor.prepareToPlay (rate, blockSize);
@@ -84,6 +85,6 @@ namespace
     void Idle (benchmark::State& state) { run (state, 0); }
 }
 
-BENCHMARK (SixteenVoicesAllEffects)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
-BENCHMARK (Idle)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+BENCHMARK (SixteenVoicesAllEffects)->Unit (benchmark::kMicrosecond)->MinTime (2.0)->Arg (256)->Arg (32);
+BENCHMARK (Idle)->Unit (benchmark::kMicrosecond)->MinTime (2.0)->Arg (256)->Arg (32);
 BENCHMARK_MAIN();

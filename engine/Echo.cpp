@@ -1,7 +1,9 @@
 #include "engine/Echo.h"
+#include "engine/Silence.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Orv
 {
@@ -41,6 +43,38 @@ void Echo::process (float* samples, int numSamples, float delaySeconds, float fe
 
     int w = writeIndex;
     float delay = currentDelay;
+
+    // The smoothed delay moves from where it is towards the target without passing it, so
+    // the block reads the line between these positions (two samples' margin for rounding).
+    const float nearest = std::min (delay, target), farthest = std::max (delay, target);
+    const long firstRead = (long) w - (long) farthest - 2;
+    const long lastRead = (long) w + numSamples - (long) nearest + 2;
+
+    if (allPositiveZero (samples, numSamples) && zerosBetween (line, length, firstRead, lastRead))
+    {
+        // Silence into a stretch of zeros: every read is a zero (written earlier in the block,
+        // a +0), so each output sample is its input, +0, and each write +0. Only the smoothed
+        // delay and the write position move.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float next = delay + (target - delay) * k;
+            if (std::memcmp (&next, &delay, sizeof (float)) == 0)
+                break;   // at rest: every later step gives the same
+            delay = next;
+        }
+
+        for (int left = numSamples; left > 0; )
+        {
+            const int run = std::min (left, length - w);
+            std::fill (line + w, line + w + run, 0.0f);
+            w = w + run == length ? 0 : w + run;
+            left -= run;
+        }
+
+        writeIndex = w;
+        currentDelay = delay;
+        return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {

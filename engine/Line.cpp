@@ -112,7 +112,18 @@ void Line::render (float* buffer, int start, int numSamples, const LineState& st
     // the order 0 to 7 at every sample. The passes are interleaved across voices: the control
     // passes of all voices first, then the tuning of their ticks, the oscillators, the filters
     // of up to four voices at a time, and the output sums in voice order.
-    const Voice::TickSettings settings (state);
+    // A line with no voice sounding adds nothing.
+    if (std::none_of (voices.begin(), voices.end(), [] (const Voice& v) { return v.active; }))
+        return;
+
+    const Voice::SettingsSource source (state);
+
+    if (! (source == settingsSource))
+    {
+        settingsSource = source;
+        settings = Voice::TickSettings (state);
+    }
+
     float* out = buffer + start;
     int done = 0;
 

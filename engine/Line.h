@@ -50,6 +50,11 @@ private:
     int voiceToStart() const noexcept;
 
     std::array<VoiceChunk, numVoices> chunks;     // render scratch, one per voice
+
+    // The tick settings of the last snapshot rendered, and their source: a block renders in
+    // several calls with the same snapshot.
+    Voice::SettingsSource settingsSource { LineState {} };
+    Voice::TickSettings settings { LineState {} };
 };
 
 } // namespace Orv

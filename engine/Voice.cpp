@@ -84,12 +84,31 @@ namespace
         return increment < Voice::maxIncrement ? increment : Voice::maxIncrement;
     }
 
-    /** Steps an envelope n times; sustain and idle stay as they are, so they take no loop. */
+    /** Whether a step leaves a moving envelope exactly as it is (stage and the bits of its
+        value). A step depends on nothing but the envelope's own fields, so every later step
+        then leaves it as it is too. That is how a long decay can end: in single precision it
+        comes to rest a little short of its sustain level, never near enough to count as
+        sustaining, and stays in its decay stage while the key is held. */
+    bool stepChangesNothing (const VoiceEnvelope& env) noexcept
+    {
+        VoiceEnvelope next = env;
+        next.step();
+        return next.stage == env.stage && std::memcmp (&next.value, &env.value, sizeof (float)) == 0;
+    }
+
+    /** Sustaining, idle, or moving no more: steps leave the value as it is (a sustaining
+        envelope's value is its sustain level). */
+    bool settled (const VoiceEnvelope& env) noexcept
+    {
+        return env.stage == EnvStage::Sustain || env.stage == EnvStage::Idle || stepChangesNothing (env);
+    }
+
+    /** Steps an envelope n times; an envelope that has settled takes no loop. */
     void stepEnvelope (VoiceEnvelope& env, int n) noexcept
     {
         if (env.stage == EnvStage::Sustain)
             env.value = env.sustain;
-        else if (env.stage != EnvStage::Idle)
+        else if (! settled (env))
             for (int i = 0; i < n; ++i)
                 env.step();
     }
@@ -98,7 +117,9 @@ namespace
         end, stops after the step that leaves the envelope idle; returns the steps taken. */
     int stepAmplifier (VoiceEnvelope& env, float* values, int n, bool mayEnd) noexcept
     {
-        if (env.stage == EnvStage::Sustain || (env.stage == EnvStage::Idle && ! mayEnd))
+        // Idle ends the voice at its next step when it may end; otherwise a settled envelope
+        // keeps its value.
+        if (env.stage == EnvStage::Idle ? ! mayEnd : settled (env))
         {
             if (env.stage == EnvStage::Sustain)
                 env.value = env.sustain;
@@ -117,11 +138,6 @@ namespace
         }
 
         return n;
-    }
-
-    bool settled (const VoiceEnvelope& env) noexcept
-    {
-        return env.stage == EnvStage::Sustain || env.stage == EnvStage::Idle;
     }
 
     /** Steps the four envelopes of a voice over up to n samples, writing the amplifier's value

@@ -249,8 +249,7 @@ public:
     static void filterChunks (Voice* const* group, VoiceChunk* const* chunks, int count) noexcept;
     void endChunk (const VoiceChunk& chunk, float* out, const LineState& state) const noexcept;
 
-private:
-    /** The snapshot values the tick settings come from. */
+    /** The snapshot values the tick settings come from: equal sources give equal settings. */
     struct SettingsSource
     {
         explicit SettingsSource (const LineState& state) noexcept;
@@ -260,6 +259,8 @@ private:
         float glideTime, lfoRate, vibratoRate, pwmRate, lpfQ, hpfQ;
         int subOctave;
     };
+
+private:
 
     // The settings of the last snapshot render() was given, and their source.
     SettingsSource cachedSource { LineState {} };

@@ -2,12 +2,74 @@
 // ring modulator, bit crusher, four-source constant-power mixer, chorus, reverb, and per
 // channel a DC blocker feeding the tanh soft clipper with volume and patch trim.
 
+#if defined (__GNUC__) && ! defined (__clang__)
+ // 256-bit vectors appear only in inlined code (the tanh), never in a call between functions
+ // built for different processors, so their calling convention is moot.
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #include "processor/PluginProcessor.h"
 #include "catalogue/Numbers.h"
+#include "engine/Silence.h"
 #include "engine/SineCycle.h"
+#include "processor/OutputStageTanh.h"
+
+#include <cstring>
 
 namespace
 {
+    bool isPositiveZero (float x) noexcept { return Orv::allPositiveZero (&x, 1); }
+
+    /** x[i] = tanh (x[i]), with the vectors of processors that have AVX2 where they do. */
+    void applyTanhDefault (float* x, int n) noexcept { OrvTanh::applyInPlace (x, n); }
+
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    __attribute__ ((target ("avx2"))) void applyTanhWide (float* x, int n) noexcept { OrvTanh::applyInPlace (x, n); }
+   #endif
+
+    void applyTanh (float* x, int n) noexcept
+    {
+       #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+        if (Orv::Voice::wideVectors)
+        {
+            applyTanhWide (x, n);
+            return;
+        }
+       #endif
+        applyTanhDefault (x, n);
+    }
+
+    /** The echo clock labels of one line read as numbers, once: its labels' texts are
+        fixed, so the block need not read them. An index outside the labels reads as 0. */
+    float echoDivision (int line, int clockIndex, int choice) noexcept
+    {
+        struct Divisions
+        {
+            std::array<float, 32> numbers {};
+            int count = 0;
+        };
+
+        static const std::array<Divisions, 2> divisions = []
+        {
+            std::array<Divisions, 2> d {};
+            for (int l = 0; l < 2; ++l)
+            {
+                const int clock = Orv::lineIds (l)[Orv::LineSlot::echoClockMode];
+                if (clock < 0)
+                    continue;
+                const auto& labels = Orv::choices()[(size_t) clock].labels;
+                d[(size_t) l].count = std::min (labels.size(), (int) d[(size_t) l].numbers.size());
+                for (int i = 0; i < d[(size_t) l].count; ++i)
+                    d[(size_t) l].numbers[(size_t) i] = (float) Orv::readNumber (labels[i]);
+            }
+            return d;
+        }();
+
+        const auto& d = divisions[(size_t) line];
+        if (choice >= 0 && choice < d.count)
+            return d.numbers[(size_t) choice];
+        return (float) Orv::readNumber (Orv::choices()[(size_t) clockIndex].labels[choice]);
+    }
 
     float pitchToHz (float pitch) noexcept { return 440.0f * std::exp2 (pitch - 5.0f); }
 
@@ -38,14 +100,18 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
     {
         const auto& ids = Orv::lineIds (line);
         const int clock = ids[Orv::LineSlot::echoClockMode];
-        const float division = clock < 0 ? 0.0f
-                                         : (float) Orv::readNumber (Orv::choices()[(size_t) clock].labels[choiceIndex (clock)]);
+        const float division = clock < 0 ? 0.0f : echoDivision (line, clock, choiceIndex (clock));
         float delay = beatLength / juce::jmax (division, 0.05f);
         delay = juce::jmax (juce::jmin (delay, 2.5f), 0.02f);
         const float feedback = plainValue (ids[Orv::LineSlot::echoRepeat]) / 7.0f * 0.85f;
         const float mix = 0.1f * plainValue (ids[Orv::LineSlot::echoMix]);
         echoes[(size_t) line].process (line == 0 ? a : b, n, delay, feedback, mix);
     }
+
+    // The mixer gains of the ring modulator and the crusher, read once: whether the mixer
+    // hears the ring modulator decides how much of its work is done.
+    const auto ringGains = panGains (sv (ringMixerVolume), sv (ringMixerPan));
+    const auto crushGains = panGains (sv (crushMixerVolume), sv (crushMixerPan));
 
     // Ring modulator: the line mix modulates a sine carrier whose pitch and level follow an
     // attack-decay envelope restarted by every key.
@@ -66,12 +132,21 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         const float attackIncrement = 1.0f / juce::jmax (1.0f, (attackTime * attackTime * attackTime / 200.0f + 0.002f) * r);
         const float decayFactor = std::exp (-1.0f / (juce::jmax (0.002f, decayTime * decayTime * decayTime / 300.0f + 0.01f) * r));
 
-        const auto gains = panGains (sv (ringMixerVolume), sv (ringMixerPan));
-        const bool heard = gains.left != 0.0f || gains.right != 0.0f;
+        const bool heard = ringGains.left != 0.0f || ringGains.right != 0.0f;
         const float velocityOctaves = ringModulator.velocity * u;
         const float fixedFrequency = carrier * std::exp2 (velocityOctaves);
 
+        // First the envelope and the phase, one sample after another (the envelope values go
+        // to the crusher's input channel, which is free until the crusher fills it), then the
+        // output in a loop the compiler can vectorise. Where the frequency cannot change in
+        // the block (no pitch modulation, or an envelope that stays where it is) its phase
+        // step is worked out once: the same division of the same numbers.
         auto& rm = ringModulator;
+        float* envelope = fxBuffer.getWritePointer (1);
+        const bool envelopeStill = (rm.envStage != 1 && rm.envStage != 2) || (rm.envStage == 2 && rm.envValue == 0.0f);
+        const bool fixedStep = k == 0.0f || envelopeStill;
+        const float fixedIncrement = (k == 0.0f ? fixedFrequency : carrier * std::exp2 (rm.envValue * k + velocityOctaves)) / r;
+
         for (int i = 0; i < n; ++i)
         {
             if (rm.envStage == 2)
@@ -88,17 +163,22 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
                 }
             }
 
-            // Without pitch modulation by the envelope the carrier's frequency is fixed.
-            const float frequency = k == 0.0f ? fixedFrequency
-                                              : carrier * std::exp2 (rm.envValue * k + velocityOctaves);
-            rm.phase += frequency / r;
+            const float increment = fixedStep ? fixedIncrement
+                                              : carrier * std::exp2 (rm.envValue * k + velocityOctaves) / r;
+            rm.phase += increment;
             if (rm.phase >= 1.0f)
                 rm.phase -= std::floor (rm.phase);
 
-            // A ring modulator the mixer does not hear only keeps its phase and envelope going.
-            ring[i] = heard ? (a[i] * (1.0f - m) + b[i] * m) * (rm.envValue * q + 1.0f - q) * Orv::sineOfCycle (rm.phase)
-                            : 0.0f;
+            envelope[i] = rm.envValue;
+            ring[i] = rm.phase;
         }
+
+        // A ring modulator the mixer does not hear only keeps its phase and envelope going.
+        if (heard)
+            for (int i = 0; i < n; ++i)
+                ring[i] = (a[i] * (1.0f - m) + b[i] * m) * (envelope[i] * q + 1.0f - q) * Orv::sineOfCycle (ring[i]);
+        else
+            std::fill (ring, ring + n, 0.0f);
     }
 
     // Bit crusher: sample-and-hold at a fractional period, quantised to L levels.
@@ -106,13 +186,14 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
     float* crushed = fxBuffer.getWritePointer (2);
     {
         const int input = choiceIndex (shared[crushInput]);
-        for (int i = 0; i < n; ++i)
-            crushIn[i] = input == 0 ? 2.0f * a[i] : input == 1 ? 2.0f * b[i] : a[i] + b[i];
-
         const float t = sv (crushTone);
         const float levels = std::exp2 (3.0f * t + 2.0f);
         const float period = (4.0f - t) * 3.0f + 1.0f;
         auto& bc = bitCrusher;
+
+        for (int i = 0; i < n; ++i)
+            crushIn[i] = input == 0 ? 2.0f * a[i] : input == 1 ? 2.0f * b[i] : a[i] + b[i];
+
         for (int i = 0; i < n; ++i)
         {
             bc.counter += 1.0f;
@@ -134,8 +215,8 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         const PanGains g[4] = {
             panGains (plainValue (ids0[Orv::LineSlot::mixerVolume]), plainValue (ids0[Orv::LineSlot::mixerPan])),
             panGains (plainValue (ids1[Orv::LineSlot::mixerVolume]), plainValue (ids1[Orv::LineSlot::mixerPan])),
-            panGains (sv (ringMixerVolume), sv (ringMixerPan)),
-            panGains (sv (crushMixerVolume), sv (crushMixerPan)),
+            ringGains,
+            crushGains,
         };
 
         for (int i = 0; i < n; ++i)
@@ -170,42 +251,68 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         }
         ch.phase = phase;
 
-        for (int i = 0; i < n; ++i)
+        // The taps read between 8 and 8 + depth ms behind the write position (three samples'
+        // margin for rounding and the sine's last place).
+        const long firstRead = (long) ch.writeIndex - (long) ((depth + 8.0f) * 0.001f * r) - 3;
+        const long lastRead = (long) ch.writeIndex + n - (long) (8.0f * 0.001f * r) + 3;
+
+        if (length == rightLength && Orv::allPositiveZero (left, n) && Orv::allPositiveZero (right, n)
+            && Orv::zerosBetween (ch.left.data(), length, firstRead, lastRead)
+            && Orv::zerosBetween (ch.right.data(), length, firstRead, lastRead))
         {
-            const float p = delayLeft[i];
-            const float ahead = p + 0.25f;
-            delayLeft[i] = ((0.5f + 0.5f * Orv::sineOfCycle (p)) * depth + 8.0f) * 0.001f * r;
-            delayRight[i] = ((0.5f + 0.5f * Orv::sineOfCycle (ahead >= 1.0f ? ahead - 1.0f : ahead)) * depth + 8.0f) * 0.001f * r;
+            // Silence into stretches of zeros: every tap reads zeros (written earlier in the
+            // block, a +0), so 0.7 x + 0.6 tap is the +0 that came in, and the lines take +0
+            // at the write positions.
+            int w = ch.writeIndex;
+            for (int done = 0; done < n; )
+            {
+                const int run = std::min (n - done, length - w);
+                std::fill (ch.left.begin() + w, ch.left.begin() + w + run, 0.0f);
+                std::fill (ch.right.begin() + w, ch.right.begin() + w + run, 0.0f);
+                w = w + run >= length ? 0 : w + run;
+                done += run;
+            }
+            ch.writeIndex = w;
         }
-
-        const auto tap = [] (const std::vector<float>& line, int size, int w, float delay)
+        else
         {
-            float position = (float) w - delay;
-            while (position < 0.0f)
-                position += (float) size;
-            // A position just below 0 can round up to the line length itself: that is position 0.
-            if (position >= (float) size)
-                position -= (float) size;
-            const int i = (int) position;
-            const float f = position - (float) i;
-            const int j = i + 1 >= size ? 0 : i + 1;
-            return line[(size_t) i] + (line[(size_t) j] - line[(size_t) i]) * f;
-        };
+            for (int i = 0; i < n; ++i)
+            {
+                const float p = delayLeft[i];
+                const float ahead = p + 0.25f;
+                delayLeft[i] = ((0.5f + 0.5f * Orv::sineOfCycle (p)) * depth + 8.0f) * 0.001f * r;
+                delayRight[i] = ((0.5f + 0.5f * Orv::sineOfCycle (ahead >= 1.0f ? ahead - 1.0f : ahead)) * depth + 8.0f) * 0.001f * r;
+            }
 
-        int w = ch.writeIndex;
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = left[i];
-            ch.left[(size_t) w] = x;
-            left[i] = 0.7f * x + 0.6f * tap (ch.left, length, w, delayLeft[i]);
+            const auto tap = [] (const std::vector<float>& line, int size, int w, float delay)
+            {
+                float position = (float) w - delay;
+                while (position < 0.0f)
+                    position += (float) size;
+                // A position just below 0 can round up to the line length itself: that is position 0.
+                if (position >= (float) size)
+                    position -= (float) size;
+                const int i = (int) position;
+                const float f = position - (float) i;
+                const int j = i + 1 >= size ? 0 : i + 1;
+                return line[(size_t) i] + (line[(size_t) j] - line[(size_t) i]) * f;
+            };
 
-            const float y = right[i];
-            ch.right[(size_t) w] = y;
-            right[i] = 0.7f * y + 0.6f * tap (ch.right, rightLength, w, delayRight[i]);
+            int w = ch.writeIndex;
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = left[i];
+                ch.left[(size_t) w] = x;
+                left[i] = 0.7f * x + 0.6f * tap (ch.left, length, w, delayLeft[i]);
 
-            w = w + 1 >= length ? 0 : w + 1;
+                const float y = right[i];
+                ch.right[(size_t) w] = y;
+                right[i] = 0.7f * y + 0.6f * tap (ch.right, rightLength, w, delayRight[i]);
+
+                w = w + 1 >= length ? 0 : w + 1;
+            }
+            ch.writeIndex = w;
         }
-        ch.writeIndex = w;
     }
 
     // Reverb.
@@ -231,20 +338,49 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         }
     }
 
-    // DC blocker and soft clipper.
+    // DC blocker and soft clipper: the blockers of both channels in one loop (their chains
+    // run side by side), writing y G; then tanh over the block, many samples at a time.
     const float gain = 0.14f * sv (volume) * patchTrim.load();
-    float* channels[2] = { left, right };
-    for (int c = 0; c < 2; ++c)
+    auto& dl = dcBlockers[0];
+    auto& dr = dcBlockers[1];
+
+    if (Orv::allPositiveZero (left, n) && Orv::allPositiveZero (right, n) && isPositiveZero (dl.x1) && isPositiveZero (dl.y1)
+        && isPositiveZero (dr.x1) && isPositiveZero (dr.y1))
     {
-        auto& dc = dcBlockers[(size_t) c];
-        float* x = channels[c];
+        // Silence into settled blockers: every y is +0 and stays so; the output is tanh (+0 G).
+        const float driven = 0.0f * gain;
+        if (! isPositiveZero (driven))
+        {
+            const float out = driven == 0.0f ? driven : std::tanh (driven);
+            std::fill (left, left + n, out);
+            std::fill (right, right + n, out);
+        }
+        return;
+    }
+
+    {
+        float lx1 = dl.x1, ly1 = dl.y1, rx1 = dr.x1, ry1 = dr.y1;
+        const float lc = dl.coefficient, rc = dr.coefficient;
+
         for (int i = 0; i < n; ++i)
         {
-            const float y = dc.coefficient * dc.y1 + (x[i] - dc.x1);
-            dc.x1 = x[i];
-            dc.y1 = y;
-            const float driven = y * gain;
-            x[i] = driven == 0.0f ? driven : std::tanh (driven);   // tanh(+-0) is +-0: silence skips the call
+            const float yl = lc * ly1 + (left[i] - lx1);
+            lx1 = left[i];
+            ly1 = yl;
+            left[i] = yl * gain;
+
+            const float yr = rc * ry1 + (right[i] - rx1);
+            rx1 = right[i];
+            ry1 = yr;
+            right[i] = yr * gain;
         }
+
+        dl.x1 = lx1;
+        dl.y1 = ly1;
+        dr.x1 = rx1;
+        dr.y1 = ry1;
     }
+
+    applyTanh (left, n);
+    applyTanh (right, n);
 }

@@ -559,6 +559,37 @@ TEST (Voice, PerSamplePathMatchesItsFormula)
     }
 }
 
+TEST (Voice, DecayAtRestShortOfItsSustainLevelRendersAsStepped)
+{
+    // Long decays towards 0.5 and 0.4 stop moving about 0.0007 and 0.001 short of them at
+    // 48 kHz: they stay in their decay stage, and the voice renders what stepping every
+    // envelope at every sample gives.
+    auto s = typicalState (48000.0);
+    s.ampEnv[1] = 6.0f; s.ampEnv[2] = 5.0f;
+    s.lpfEnv[1] = 7.0f; s.lpfEnv[2] = 4.0f;
+    auto v = seededVoice();
+    v.start (57, 0.8f, s, -100.0f, false);
+    renderVoice (v, s, 10 * 48000 + 1);
+
+    ASSERT_EQ (v.ampEnv.stage, EnvStage::Decay);
+    ASSERT_EQ (v.lpfEnv.stage, EnvStage::Decay);
+    EXPECT_GT (std::abs (v.ampEnv.value - v.ampEnv.sustain), 0.0005f);
+
+    auto reference = v;
+    const auto rendered = renderVoice (v, s, 15);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ (rendered[(size_t) i], referenceSample (reference, s, 0.55f + 0.45f * 0.8f)) << i;
+
+    EXPECT_EQ (v.ampEnv.value, reference.ampEnv.value);
+    EXPECT_EQ (v.lpfEnv.value, reference.lpfEnv.value);
+    EXPECT_EQ (v.ampEnv.stage, reference.ampEnv.stage);
+
+    // Released, it fades and ends as any voice does.
+    v.release();
+    renderVoice (v, s, 48000);
+    EXPECT_FALSE (v.active);
+}
+
 TEST (Voice, NoteMatchesTheLibraryFunctionPath)
 {
     // A gliding note with vibrato, pulse-width modulation and the LFO sweeping the low-pass

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace Orv
+{
+
+/** Whether every sample is +0 (a zero with its sign bit clear), the silence a cleared buffer
+    holds: work that would turn such samples into the same +0 can be left out. */
+inline bool allPositiveZero (const float* samples, int n) noexcept
+{
+    std::uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, samples + i, sizeof (b));
+        bits |= b;
+    }
+    return bits == 0;
+}
+
+/** Whether positions first .. last (inclusive, counted on past either end and taken modulo
+    the length) of a circular delay line all hold zeros of either sign. A stretch of the
+    whole length or more is not looked at and counts as not silent. */
+inline bool zerosBetween (const float* line, int length, long first, long last) noexcept
+{
+    if (length <= 0 || last - first + 1 >= length)
+        return false;
+
+    long start = first % length;
+    if (start < 0)
+        start += length;
+
+    for (long count = last - first + 1; count > 0; )
+    {
+        const long run = count < length - start ? count : length - start;
+        for (long i = start; i < start + run; ++i)
+            if (line[i] != 0.0f)
+                return false;
+        count -= run;
+        start = 0;
+    }
+
+    return true;
+}
+
+} // namespace Orv
