@@ -111,7 +111,10 @@ TEST (BuiltInBankSound, EveryPatchPlaysItsPhraseAtTheCommonLoudness)
 
         EXPECT_TRUE (a.finite) << where;
         EXPECT_GT (a.loudness, -70.0) << where << " is silent";
-        EXPECT_NEAR (loudnessWithTrim (a, trims[j]), targetLoudness, 1.5)
+        // The trim sets the loudness on the category phrase, unless the designer moved it
+        // (by at most maxTrimShift) to keep the patch's peaks and loudness on the common phrase
+        // within their limits; 1.5 dB covers the difference between two plays and twelve.
+        EXPECT_NEAR (loudnessWithTrim (a, trims[j]), targetLoudness, maxTrimShift + 1.5)
             << where << " (" << categoryName (jobs[j].category) << ", trim " << trims[j] << ")";
     }
 }
