@@ -5,6 +5,7 @@
 #include "tools/banks/BankSet.h"
 #include "tools/banks/BankText.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -57,7 +58,7 @@ TEST (BuiltInBankSound, EmbeddedBanksAreWhatTheRecipesMake)
     }
 }
 
-TEST (BuiltInBankSound, EveryPatchPlaysItsPhraseAtTheCommonLoudness)
+TEST (BuiltInBankSound, EveryPatchPlaysAtTheCommonLoudnessWithinThePeakLimits)
 {
     // The parameter state's timers and asynchronous updates want a message manager.
     juce::ScopedJuceInitialiser_GUI juce;
@@ -77,6 +78,7 @@ TEST (BuiltInBankSound, EveryPatchPlaysItsPhraseAtTheCommonLoudness)
         processors.push_back (std::make_unique<OrvProcessor>());
 
     std::vector<Audition> heard (jobs.size());
+    std::vector<OutputCheck> output (jobs.size());
     std::vector<double> trims (jobs.size());
     std::atomic<size_t> next { 0 };
     std::vector<std::thread> workers;
@@ -98,10 +100,23 @@ TEST (BuiltInBankSound, EveryPatchPlaysItsPhraseAtTheCommonLoudness)
                 heard[j].finite = first.finite && second.finite;
                 heard[j].loudness = 10.0 * std::log10 (0.5 * (std::pow (10.0, first.loudness / 10.0)
                                                               + std::pow (10.0, second.loudness / 10.0)));
+
+                // One play of the common phrase, heard after the soft clipper with the trim.
+                output[j] = checkOutput (playForOutput (processor, commonPhrase()), trims[j]);
             }
         });
     for (auto& w : workers)
         w.join();
+
+    std::vector<std::vector<double>> common (banks.size());
+    for (size_t j = 0; j < jobs.size(); ++j)
+        common[(size_t) jobs[j].bank].push_back (output[j].loudness);
+    std::vector<double> medians;
+    for (auto& loudness : common)
+    {
+        std::sort (loudness.begin(), loudness.end());
+        medians.push_back (0.5 * (loudness[loudness.size() / 2 - 1] + loudness[loudness.size() / 2]));
+    }
 
     for (size_t j = 0; j < jobs.size(); ++j)
     {
@@ -116,5 +131,16 @@ TEST (BuiltInBankSound, EveryPatchPlaysItsPhraseAtTheCommonLoudness)
         // within their limits; 1.5 dB covers the difference between two plays and twelve.
         EXPECT_NEAR (loudnessWithTrim (a, trims[j]), targetLoudness, maxTrimShift + 1.5)
             << where << " (" << categoryName (jobs[j].category) << ", trim " << trims[j] << ")";
+
+        // The common phrase keeps the designer's limits; one play here against the worst of
+        // three there, so a little room for the play's own history.
+        const auto& o = output[j];
+        EXPECT_TRUE (o.finite) << where;
+        EXPECT_NEAR (o.loudness, medians[(size_t) jobs[j].bank], loudnessBand + 0.5) << where << " on the common phrase";
+        if (banks[(size_t) jobs[j].bank].patches[(size_t) jobs[j].patch].distortion.isEmpty())
+        {
+            EXPECT_LE (o.truePeak, truePeakCeiling + 0.5) << where << " on the common phrase";
+            EXPECT_LE (o.clipperReduction, clipperReductionCeiling + 0.5) << where << " on the common phrase";
+        }
     }
 }
