@@ -5,6 +5,7 @@
 #include "tools/banks/BankSet.h"
 #include "tools/banks/BankText.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -13,6 +14,14 @@ using namespace Orv::Design;
 
 namespace
 {
+    /** Which patches play the common phrase: all of them, or under the sanitizers, which
+        make rendering many times slower, every eighth. */
+#ifdef ORV_SANITIZE
+    constexpr size_t commonPhraseStride = 8;
+#else
+    constexpr size_t commonPhraseStride = 1;
+#endif
+
     std::vector<DesignedBank> designed()
     {
         juce::StringArray errors;
@@ -57,7 +66,7 @@ TEST (BuiltInBankSound, EmbeddedBanksAreWhatTheRecipesMake)
     }
 }
 
-TEST (BuiltInBankSound, EveryPatchPlaysItsPhraseAtTheCommonLoudness)
+TEST (BuiltInBankSound, EveryPatchPlaysAtTheCommonLoudnessWithinThePeakLimits)
 {
     // The parameter state's timers and asynchronous updates want a message manager.
     juce::ScopedJuceInitialiser_GUI juce;
@@ -77,6 +86,7 @@ TEST (BuiltInBankSound, EveryPatchPlaysItsPhraseAtTheCommonLoudness)
         processors.push_back (std::make_unique<OrvProcessor>());
 
     std::vector<Audition> heard (jobs.size());
+    std::vector<OutputCheck> output (jobs.size());
     std::vector<double> trims (jobs.size());
     std::atomic<size_t> next { 0 };
     std::vector<std::thread> workers;
@@ -98,10 +108,24 @@ TEST (BuiltInBankSound, EveryPatchPlaysItsPhraseAtTheCommonLoudness)
                 heard[j].finite = first.finite && second.finite;
                 heard[j].loudness = 10.0 * std::log10 (0.5 * (std::pow (10.0, first.loudness / 10.0)
                                                               + std::pow (10.0, second.loudness / 10.0)));
+
+                // One play of the common phrase, heard after the soft clipper with the trim.
+                if (j % commonPhraseStride == 0)
+                    output[j] = checkOutput (playForOutput (processor, commonPhrase()), trims[j]);
             }
         });
     for (auto& w : workers)
         w.join();
+
+    std::vector<std::vector<double>> common (banks.size());
+    for (size_t j = 0; j < jobs.size(); j += commonPhraseStride)
+        common[(size_t) jobs[j].bank].push_back (output[j].loudness);
+    std::vector<double> medians;
+    for (auto& loudness : common)
+    {
+        std::sort (loudness.begin(), loudness.end());
+        medians.push_back (0.5 * (loudness[loudness.size() / 2 - 1] + loudness[loudness.size() / 2]));
+    }
 
     for (size_t j = 0; j < jobs.size(); ++j)
     {
@@ -111,7 +135,25 @@ TEST (BuiltInBankSound, EveryPatchPlaysItsPhraseAtTheCommonLoudness)
 
         EXPECT_TRUE (a.finite) << where;
         EXPECT_GT (a.loudness, -70.0) << where << " is silent";
-        EXPECT_NEAR (loudnessWithTrim (a, trims[j]), targetLoudness, 1.5)
+        // The trim sets the loudness on the category phrase, unless the designer moved it
+        // (by at most maxTrimShift) to keep the patch's peaks and loudness on the common phrase
+        // within their limits; 1.5 dB covers the difference between two plays and twelve.
+        EXPECT_NEAR (loudnessWithTrim (a, trims[j]), targetLoudness, maxTrimShift + 1.5)
             << where << " (" << categoryName (jobs[j].category) << ", trim " << trims[j] << ")";
+
+        // The common phrase keeps the designer's limits, give or take what one play with a
+        // history of its own may differ from the designer's three (phases meeting differently
+        // in a chord move a play's loudness by up to about a decibel, its peaks by more).
+        if (j % commonPhraseStride != 0)
+            continue;
+        const auto& o = output[j];
+        EXPECT_TRUE (o.finite) << where;
+        if (commonPhraseStride == 1)  // a sample of a bank does not give its median
+            EXPECT_NEAR (o.loudness, medians[(size_t) jobs[j].bank], loudnessBand + 1.5) << where << " on the common phrase";
+        if (banks[(size_t) jobs[j].bank].patches[(size_t) jobs[j].patch].distortion.isEmpty())
+        {
+            EXPECT_LE (o.truePeak, truePeakCeiling + 1.0) << where << " on the common phrase";
+            EXPECT_LE (o.clipperReduction, clipperReductionCeiling + 1.0) << where << " on the common phrase";
+        }
     }
 }

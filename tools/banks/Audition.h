@@ -25,6 +25,26 @@ struct Audition
     bool finite = true;
 };
 
+/** What the output heard while a patch played a phrase with its trim, after the soft clipper. */
+struct OutputCheck
+{
+    double loudness = -200.0;          // LUFS of the output
+    double truePeak = -200.0;          // dBTP of the output
+    double clipperReduction = 0.0;     // the soft clipper's largest gain reduction, dB
+    double centroid = 0.0;             // spectral centroid of the output, Hz
+    bool finite = true;
+};
+
+/** The limits every patch keeps on the common phrase (a patch marked as a distortion sound
+    may exceed the last two). */
+constexpr double loudnessBand = 4.0;           // LU around its bank's median
+constexpr double truePeakCeiling = -1.0;       // dBTP
+constexpr double clipperReductionCeiling = 3.0;  // dB
+
+/** How far the trim may move from the one that sets the loudness on the category phrase, to
+    keep a patch within those limits on the common phrase. */
+constexpr double maxTrimShift = 3.0;  // dB
+
 /** Sets the processor's 188 parameters to a patch's bank values the way selecting a program
     does: host value by bankToParam, set with host notification. */
 void applyPatch (OrvProcessor& processor, const float* bankValues);
@@ -33,6 +53,23 @@ void applyPatch (OrvProcessor& processor, const float* bankValues);
     tails of an earlier patch), sets a tiny trim so the soft clipper is linear, renders offline
     and measures y. */
 Audition audition (OrvProcessor& processor, const Phrase& phrase);
+
+/** One play of a phrase, kept to be heard at any trim: y, the output stage's signal before its
+    gain and the soft clipper, and the patch's "Volume". */
+struct PlayedOutput
+{
+    juce::AudioBuffer<float> y;
+    double volume = 0.0;
+    bool finite = true;
+};
+
+/** Plays the phrase as audition() does and keeps y. */
+PlayedOutput playForOutput (OrvProcessor& processor, const Phrase& phrase);
+
+/** The output the host would receive from a play with the given trim: the soft clipper's
+    input y × 0.14 × Volume × trim and its output, their loudness, true peak, the clipper's
+    gain reduction and the spectral centroid of the first two seconds. */
+OutputCheck checkOutput (const PlayedOutput& played, double trim);
 
 /** Seeds the random generators of every voice of both lines (detune, noise, sample-and-
     hold), which otherwise start from the clock: with a fresh processor, what follows is then

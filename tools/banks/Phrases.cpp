@@ -66,4 +66,26 @@ const Phrase& referencePhrase (Category category)
     return phrases[(size_t) category];
 }
 
+const Phrase& commonPhrase()
+{
+    static const auto phrase = []
+    {
+        Phrase p = chord ({ 60, 64, 67, 71 }, 2.0, 0.0);
+
+        // C3 up to C6 and back in broken chords, sixteenth notes at 120 bpm.
+        const int line[] = { 48, 52, 55, 60, 64, 67, 72, 76, 79, 84, 79, 76, 72, 67, 64, 60, 55, 52, 48 };
+        double t = 2.25;
+        for (int key : line)
+        {
+            p.notes.push_back ({ t, 0.11, key, 100 });
+            t += 0.125;
+        }
+
+        p.notes.push_back ({ t + 0.25, 2.0, 96, 100 });
+        p.seconds = t + 0.25 + 2.0 + 1.5;
+        return p;
+    }();
+    return phrase;
+}
+
 } // namespace Orv::Design

@@ -27,4 +27,8 @@ struct Phrase
     chord for pads, held keys for arpeggios, low and high keys at once for split patches... */
 const Phrase& referencePhrase (Category category);
 
+/** The phrase every patch plays for the output checks, whatever its category: a four-note
+    chord held for two seconds, a single-note line up and down three octaves, then a held C7. */
+const Phrase& commonPhrase();
+
 } // namespace Orv::Design

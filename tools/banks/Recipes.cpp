@@ -250,6 +250,16 @@ void RecipeBook::parse (const juce::String& text, const juce::String& sourceName
             continue;
         }
 
+        if (startsWithWord (line, "distortion", rest))
+        {
+            if (currentIsFragment)
+                problems.add (where + ": only patches and families are marked as distortion sounds");
+            else if (rest.isEmpty())
+                problems.add (where + ": say why the patch is a distortion sound");
+            working.distortion = rest;
+            continue;
+        }
+
         parseSettings (line, working, where);
     }
 
@@ -363,6 +373,7 @@ std::vector<DesignedPatch> RecipeBook::build (const juce::String& seedKey)
             DesignedPatch patch;
             patch.name = name;
             patch.category = block.category;
+            patch.distortion = block.distortion;
             for (int i = 0; i < numParams; ++i)
                 patch.values[(size_t) i] = (double) paramDefs[i].defaultValue;
 

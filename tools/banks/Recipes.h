@@ -10,12 +10,14 @@
 namespace Orv::Design
 {
 
-/** One designed patch: its name, what it is for, and its 188 bank values. */
+/** One designed patch: its name, what it is for, its 188 bank values, and, for a sound that
+    is meant to drive the soft clipper, why. */
 struct DesignedPatch
 {
     juce::String name;
     Category category = Category::keys;
     std::array<double, numParams> values {};
+    juce::String distortion;
 };
 
 /** Recipes: patches written as the settings that differ from a starting patch.
@@ -26,6 +28,8 @@ struct DesignedPatch
         patch <name> | <category> [| <fragment> ...]
         family <category> [| <fragment> ...]      one patch per name of its "names" lines
         names <name>, <name>, ...
+        distortion <why>                           marks the block's patches as distortion
+                                                   sounds, which may drive the soft clipper
         <key> = <value> [; <key> = <value> ...]   settings of the block above
         copy A > B                                 copies every line A setting to line B
         use <fragment> [<fragment> ...]            applies fragments at this point
@@ -81,6 +85,7 @@ private:
         juce::StringArray uses;
         std::vector<Op> ops;
         juce::String where;
+        juce::String distortion;
         bool isFragment = false;
     };
 
