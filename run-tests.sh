@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
+export CCACHE_BASEDIR="$PWD"
 
 bash ./setup.sh
 

@@ -17,5 +17,7 @@ packages=(
 bash tools/install-missing-packages.sh "${packages[@]}"
 
 jobs=$(nproc)
+# Compiler cache entries that do not depend on where this checkout lives.
+export CCACHE_BASEDIR="$PWD"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
