@@ -26,9 +26,22 @@ namespace
 
         juce::OwnedArray<juce::PluginDescription> found;
         for (auto* f : manager.getFormats())
-            if (f->getName() == format.name)
-                f->findAllTypesForFile (found, juce::String (format.name) == "LV2" ? juce::String (ORV_LV2_URI)
-                                                                                    : format.bundle);
+        {
+            if (f->getName() != format.name)
+                continue;
+
+            if (juce::String (format.name) == "LV2")
+            {
+                // JUCE's LV2 host reads the standard folders, not LV2_PATH; the test runs with a
+                // HOME of its own, so that only the bundle built here carries the plug-in's URI.
+                f->searchPathsForPlugins (juce::FileSearchPath (juce::File (format.bundle).getParentDirectory().getFullPathName()), true, false);
+                f->findAllTypesForFile (found, ORV_LV2_URI);
+            }
+            else
+            {
+                f->findAllTypesForFile (found, format.bundle);
+            }
+        }
         if (found.isEmpty())
             return nullptr;
 
