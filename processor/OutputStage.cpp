@@ -147,31 +147,40 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         const bool fixedStep = k == 0.0f || envelopeStill;
         const float fixedIncrement = (k == 0.0f ? fixedFrequency : carrier * std::exp2 (rm.envValue * k + velocityOctaves)) / r;
 
+        // The state in locals: the stores to the channels could otherwise alias it, and the
+        // chains would pass through memory every sample.
+        float envValue = rm.envValue, phase = rm.phase;
+        int envStage = rm.envStage;
+
         for (int i = 0; i < n; ++i)
         {
-            if (rm.envStage == 2)
+            if (envStage == 2)
             {
-                rm.envValue *= decayFactor;
+                envValue *= decayFactor;
             }
-            else if (rm.envStage == 1)
+            else if (envStage == 1)
             {
-                rm.envValue += attackIncrement;
-                if (rm.envValue >= 1.0f)
+                envValue += attackIncrement;
+                if (envValue >= 1.0f)
                 {
-                    rm.envValue = 1.0f;
-                    rm.envStage = 2;
+                    envValue = 1.0f;
+                    envStage = 2;
                 }
             }
 
             const float increment = fixedStep ? fixedIncrement
-                                              : carrier * std::exp2 (rm.envValue * k + velocityOctaves) / r;
-            rm.phase += increment;
-            if (rm.phase >= 1.0f)
-                rm.phase -= std::floor (rm.phase);
+                                              : carrier * std::exp2 (envValue * k + velocityOctaves) / r;
+            phase += increment;
+            if (phase >= 1.0f)
+                phase -= std::floor (phase);
 
-            envelope[i] = rm.envValue;
-            ring[i] = rm.phase;
+            envelope[i] = envValue;
+            ring[i] = phase;
         }
+
+        rm.envValue = envValue;
+        rm.phase = phase;
+        rm.envStage = envStage;
 
         // A ring modulator the mixer does not hear only keeps its phase and envelope going.
         if (heard)
@@ -194,16 +203,21 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         for (int i = 0; i < n; ++i)
             crushIn[i] = input == 0 ? 2.0f * a[i] : input == 1 ? 2.0f * b[i] : a[i] + b[i];
 
+        float counter = bc.counter, held = bc.held;
+
         for (int i = 0; i < n; ++i)
         {
-            bc.counter += 1.0f;
-            if (bc.counter >= period)
+            counter += 1.0f;
+            if (counter >= period)
             {
-                bc.counter -= period;
-                bc.held = std::round (juce::jlimit (-1.0f, 1.0f, crushIn[i]) * levels) / levels;
+                counter -= period;
+                held = std::round (juce::jlimit (-1.0f, 1.0f, crushIn[i]) * levels) / levels;
             }
-            crushed[i] = bc.held;
+            crushed[i] = held;
         }
+
+        bc.counter = counter;
+        bc.held = held;
     }
 
     // Mixer into the output channels.
