@@ -316,7 +316,7 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
             // within a stretch that long no tap touches a sample written earlier in the same
             // stretch. Each stretch reads all its taps (into the delay arrays), then writes
             // the lines and the output.
-            float shortest = delayLeft[0];
+            float shortest = (float) length;
             for (int i = 0; i < n; ++i)
                 shortest = std::min (shortest, std::min (delayLeft[i], delayRight[i]));
 
