@@ -76,29 +76,76 @@ void Echo::process (float* samples, int numSamples, float delaySeconds, float fe
         return;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    // The smoothed delay stays between where it starts and its target, so every read of the
+    // block reaches more than nearest - 2 samples back: within a stretch that long no read
+    // touches a sample written earlier in the same stretch. Each stretch works out its
+    // delays, then reads every tap, then writes the line and the output, so that neither the
+    // reads nor the writes wait on one another.
+    constexpr int maxStretch = 256;
+    const int stretch = std::max (1, std::min (maxStretch, (int) nearest - 2));
+    float delays[maxStretch], taps[maxStretch];
+    bool still = false;
+
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        const float x = samples[i];
-        delay = delay + (target - delay) * k;
+        const int m = std::min (stretch, numSamples - start);
+        int i = 0;
 
-        float r = (float) w - delay;
-        while (r < 0.0f)
-            r += n;
+        if (! still)
+        {
+            for (; i < m; ++i)
+            {
+                const float next = delay + (target - delay) * k;
+                if (std::memcmp (&next, &delay, sizeof (float)) == 0)
+                {
+                    still = true;   // at rest: every later step gives the same
+                    break;
+                }
+                delay = next;
+                delays[i] = delay;
+            }
+        }
 
-        // A position just below 0 can round up to the line length itself: that is position 0.
-        if (r >= n)
-            r -= n;
+        for (; i < m; ++i)
+            delays[i] = delay;
 
-        const int i0 = (int) r;
-        const float f = r - (float) i0;
-        const int i1 = i0 + 1 == length ? 0 : i0 + 1;
-        const float d = line[i0] + (line[i1] - line[i0]) * f;
+        int r0 = w;
+        for (i = 0; i < m; ++i)
+        {
+            float r = (float) r0 - delays[i];
+            while (r < 0.0f)
+                r += n;
 
-        line[w] = d * feedback + x;
-        samples[i] = x + d * mix;
+            // A position just below 0 can round up to the line length itself: that is position 0.
+            if (r >= n)
+                r -= n;
 
-        if (++w == length)
-            w = 0;
+            const int i0 = (int) r;
+            const float f = r - (float) i0;
+            const int i1 = i0 + 1 == length ? 0 : i0 + 1;
+            taps[i] = line[i0] + (line[i1] - line[i0]) * f;
+
+            if (++r0 == length)
+                r0 = 0;
+        }
+
+        for (int done = 0; done < m; )
+        {
+            const int run = std::min (m - done, length - w);
+            float* const out = samples + start + done;
+            float* const in = line + w;
+            const float* const d = taps + done;
+
+            for (int j = 0; j < run; ++j)
+            {
+                const float x = out[j];
+                in[j] = d[j] * feedback + x;
+                out[j] = x + d[j] * mix;
+            }
+
+            w = w + run == length ? 0 : w + run;
+            done += run;
+        }
     }
 
     writeIndex = w;

@@ -128,16 +128,25 @@ namespace
             return n;
         }
 
+        // Stepped in a copy: a store to values could otherwise alias the envelope, which
+        // would then pass through memory every step.
+        VoiceEnvelope e = env;
+        int steps = n;
+
         for (int i = 0; i < n; ++i)
         {
-            env.step();
-            values[i] = env.value;
+            e.step();
+            values[i] = e.value;
 
-            if (mayEnd && env.stage == EnvStage::Idle)
-                return i + 1;
+            if (mayEnd && e.stage == EnvStage::Idle)
+            {
+                steps = i + 1;
+                break;
+            }
         }
 
-        return n;
+        env = e;
+        return steps;
     }
 
     /** Steps the four envelopes of a voice over up to n samples, writing the amplifier's value

@@ -147,31 +147,40 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         const bool fixedStep = k == 0.0f || envelopeStill;
         const float fixedIncrement = (k == 0.0f ? fixedFrequency : carrier * std::exp2 (rm.envValue * k + velocityOctaves)) / r;
 
+        // The state in locals: the stores to the channels could otherwise alias it, and the
+        // chains would pass through memory every sample.
+        float envValue = rm.envValue, phase = rm.phase;
+        int envStage = rm.envStage;
+
         for (int i = 0; i < n; ++i)
         {
-            if (rm.envStage == 2)
+            if (envStage == 2)
             {
-                rm.envValue *= decayFactor;
+                envValue *= decayFactor;
             }
-            else if (rm.envStage == 1)
+            else if (envStage == 1)
             {
-                rm.envValue += attackIncrement;
-                if (rm.envValue >= 1.0f)
+                envValue += attackIncrement;
+                if (envValue >= 1.0f)
                 {
-                    rm.envValue = 1.0f;
-                    rm.envStage = 2;
+                    envValue = 1.0f;
+                    envStage = 2;
                 }
             }
 
             const float increment = fixedStep ? fixedIncrement
-                                              : carrier * std::exp2 (rm.envValue * k + velocityOctaves) / r;
-            rm.phase += increment;
-            if (rm.phase >= 1.0f)
-                rm.phase -= std::floor (rm.phase);
+                                              : carrier * std::exp2 (envValue * k + velocityOctaves) / r;
+            phase += increment;
+            if (phase >= 1.0f)
+                phase -= std::floor (phase);
 
-            envelope[i] = rm.envValue;
-            ring[i] = rm.phase;
+            envelope[i] = envValue;
+            ring[i] = phase;
         }
+
+        rm.envValue = envValue;
+        rm.phase = phase;
+        rm.envStage = envStage;
 
         // A ring modulator the mixer does not hear only keeps its phase and envelope going.
         if (heard)
@@ -194,16 +203,21 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         for (int i = 0; i < n; ++i)
             crushIn[i] = input == 0 ? 2.0f * a[i] : input == 1 ? 2.0f * b[i] : a[i] + b[i];
 
+        float counter = bc.counter, held = bc.held;
+
         for (int i = 0; i < n; ++i)
         {
-            bc.counter += 1.0f;
-            if (bc.counter >= period)
+            counter += 1.0f;
+            if (counter >= period)
             {
-                bc.counter -= period;
-                bc.held = std::round (juce::jlimit (-1.0f, 1.0f, crushIn[i]) * levels) / levels;
+                counter -= period;
+                held = std::round (juce::jlimit (-1.0f, 1.0f, crushIn[i]) * levels) / levels;
             }
-            crushed[i] = bc.held;
+            crushed[i] = held;
         }
+
+        bc.counter = counter;
+        bc.held = held;
     }
 
     // Mixer into the output channels.
@@ -284,7 +298,7 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
                 delayRight[i] = ((0.5f + 0.5f * Orv::sineOfCycle (ahead >= 1.0f ? ahead - 1.0f : ahead)) * depth + 8.0f) * 0.001f * r;
             }
 
-            const auto tap = [] (const std::vector<float>& line, int size, int w, float delay)
+            const auto tap = [] (const float* line, int size, int w, float delay)
             {
                 float position = (float) w - delay;
                 while (position < 0.0f)
@@ -295,21 +309,57 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
                 const int i = (int) position;
                 const float f = position - (float) i;
                 const int j = i + 1 >= size ? 0 : i + 1;
-                return line[(size_t) i] + (line[(size_t) j] - line[(size_t) i]) * f;
+                return line[i] + (line[j] - line[i]) * f;
             };
 
-            int w = ch.writeIndex;
+            // Every tap reads more than the shortest delay of the block less 2 samples back:
+            // within a stretch that long no tap touches a sample written earlier in the same
+            // stretch. Each stretch reads all its taps (into the delay arrays), then writes
+            // the lines and the output.
+            float shortest = (float) length;
             for (int i = 0; i < n; ++i)
+                shortest = std::min (shortest, std::min (delayLeft[i], delayRight[i]));
+
+            const int stretch = std::max (1, (int) shortest - 2);
+            float* const lineLeft = ch.left.data();
+            float* const lineRight = ch.right.data();
+            int w = ch.writeIndex;
+
+            for (int start = 0; start < n; start += stretch)
             {
-                const float x = left[i];
-                ch.left[(size_t) w] = x;
-                left[i] = 0.7f * x + 0.6f * tap (ch.left, length, w, delayLeft[i]);
+                const int m = std::min (stretch, n - start);
 
-                const float y = right[i];
-                ch.right[(size_t) w] = y;
-                right[i] = 0.7f * y + 0.6f * tap (ch.right, rightLength, w, delayRight[i]);
+                for (int i = start, at = w; i < start + m; ++i)
+                {
+                    delayLeft[i] = tap (lineLeft, length, at, delayLeft[i]);
+                    delayRight[i] = tap (lineRight, rightLength, at, delayRight[i]);
+                    at = at + 1 >= length ? 0 : at + 1;
+                }
 
-                w = w + 1 >= length ? 0 : w + 1;
+                for (int done = start; done < start + m; )
+                {
+                    const int run = std::min (start + m - done, length - w);
+                    float* const l = left + done;
+                    float* const rr = right + done;
+                    const float* const tl = delayLeft + done;
+                    const float* const tr = delayRight + done;
+                    float* const wl = lineLeft + w;
+                    float* const wr = lineRight + w;
+
+                    for (int i = 0; i < run; ++i)
+                    {
+                        const float x = l[i];
+                        wl[i] = x;
+                        l[i] = 0.7f * x + 0.6f * tl[i];
+
+                        const float y = rr[i];
+                        wr[i] = y;
+                        rr[i] = 0.7f * y + 0.6f * tr[i];
+                    }
+
+                    w = w + run >= length ? 0 : w + run;
+                    done += run;
+                }
             }
             ch.writeIndex = w;
         }
