@@ -2,6 +2,8 @@
 
 #include "editor/PluginEditor.h"
 #include "catalogue/Numbers.h"
+
+#include <cmath>
 #include "engine/WaveBank.h"
 
 namespace
@@ -69,6 +71,15 @@ const juce::String OrvProcessor::getName() const { return "Orvell2"; }
 void OrvProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     Orv::WaveBank::get();
+
+    // A rate that is no number, or far outside the audio rates, would size the reverb's delay
+    // lines to nothing (a division by zero) or overflow their sizes: the processor runs at
+    // the framework's default rate instead.
+    if (! (sampleRate >= 1000.0 && sampleRate <= 768000.0))
+    {
+        sampleRate = 44100.0;
+        setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
+    }
 
     if (! valuesAnnounced)
     {

@@ -105,3 +105,31 @@ TEST (Preparation, SilencesVoicesAndClearsTailsButKeepsCounters)
     EXPECT_EQ (p.dcBlockers[1].y1, 0.0f);
     EXPECT_GE (p.arpEvents.capacity(), 200u);
 }
+
+// A host's sample rate is taken as given, but no value of it may crash the processor or put
+// anything but finite samples at the output.
+TEST (Preparation, AnySampleRateGivesFiniteOutput)
+{
+    for (const double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity(), 1.0, 150.0, 999.0, 1000.0, 8000.0, 768000.0, 1.0e7, 1.0e12 })
+    {
+        SCOPED_TRACE (rate);
+        OrvProcessor processor;
+        processor.setRateAndBufferSizeDetails (rate, 256);
+        processor.prepareToPlay (rate, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100), 3);
+        bool finite = true;
+        for (int b = 0; b < 20; ++b)
+        {
+            processor.processBlock (buffer, midi);
+            midi.clear();
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    finite = finite && std::isfinite (buffer.getSample (ch, i));
+        }
+        EXPECT_TRUE (finite);
+    }
+}
