@@ -51,14 +51,16 @@ namespace
         state.counters["ns/voice-sample"] = benchmark::Counter (voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
-    void VoiceRender (benchmark::State& state)
+    // One voice playing A3 with these settings, first rendered for `preRollSeconds`.
+    void renderVoice (benchmark::State& state, const Orv::LineState& s, double preRollSeconds)
     {
         juce::ScopedNoDenormals noDenormals;
         Orv::WaveBank::get();
-        const auto s = typicalState();
         Orv::Voice voice;
         voice.start (57, 0.8f, s, -100.0f, false);
         std::vector<float> buffer (blockSize, 0.0f);
+        for (int i = 0; i < (int) (preRollSeconds * sampleRate) / blockSize; ++i)
+            voice.render (buffer.data(), 0, blockSize, s);
 
         for (auto _ : state)
         {
@@ -69,34 +71,21 @@ namespace
 
         if (! voice.active)
             state.SkipWithError ("the voice ended");
+        if (preRollSeconds > 0.0 && (voice.ampEnv.stage != Orv::EnvStage::Decay || voice.lpfEnv.stage != Orv::EnvStage::Decay
+                                     || voice.hpfEnv.stage != Orv::EnvStage::Decay))
+            state.SkipWithError ("the envelopes reached their sustain stages");
         setCounters (state, 1);
     }
 
+    void VoiceRender (benchmark::State& state)
+    {
+        renderVoice (state, typicalState(), 0.0);
+    }
+
+    // Ten seconds in, every decay has come to rest short of its sustain level.
     void StalledVoiceRender (benchmark::State& state)
     {
-        juce::ScopedNoDenormals noDenormals;
-        Orv::WaveBank::get();
-        const auto s = stallingState();
-        Orv::Voice voice;
-        voice.start (57, 0.8f, s, -100.0f, false);
-        std::vector<float> buffer (blockSize, 0.0f);
-
-        // Ten seconds in, every decay has come to rest.
-        for (int i = 0; i < (int) (10.0 * sampleRate) / blockSize; ++i)
-            voice.render (buffer.data(), 0, blockSize, s);
-
-        if (voice.ampEnv.stage != Orv::EnvStage::Decay || voice.lpfEnv.stage != Orv::EnvStage::Decay
-            || voice.hpfEnv.stage != Orv::EnvStage::Decay)
-            state.SkipWithError ("the envelopes reached their sustain stages");
-
-        for (auto _ : state)
-        {
-            voice.render (buffer.data(), 0, blockSize, s);
-            benchmark::DoNotOptimize (buffer.data());
-            benchmark::ClobberMemory();
-        }
-
-        setCounters (state, 1);
+        renderVoice (state, stallingState(), 10.0);
     }
 
     void LineRender (benchmark::State& state)
