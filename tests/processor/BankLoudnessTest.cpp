@@ -149,7 +149,9 @@ TEST (BuiltInBankSound, EveryPatchPlaysAtTheCommonLoudnessWithinThePeakLimits)
         const auto& o = output[j];
         EXPECT_TRUE (o.finite) << where;
         if (commonPhraseStride == 1)  // a sample of a bank does not give its median
+        {
             EXPECT_NEAR (o.loudness, medians[(size_t) jobs[j].bank], loudnessBand + 1.5) << where << " on the common phrase";
+        }
         if (banks[(size_t) jobs[j].bank].patches[(size_t) jobs[j].patch].distortion.isEmpty())
         {
             EXPECT_LE (o.truePeak, truePeakCeiling + 1.0) << where << " on the common phrase";
