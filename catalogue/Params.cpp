@@ -37,6 +37,9 @@ Choice parseChoice (const juce::String& choiceText)
         }
     }
 
+    for (const auto& label : choice.labels)
+        choice.labelNumbers.add ((float) readNumber (label));
+
     return choice;
 }
 

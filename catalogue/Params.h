@@ -29,6 +29,17 @@ struct Choice
 {
     juce::StringArray labels;
     juce::Array<float> values;
+
+    /** Each label's text read as a number (0 for a label that is no number), for the lists
+        whose labels are numbers the sound uses, such as octave shifts and echo clock
+        divisions: read once here, never in a block. */
+    juce::Array<float> labelNumbers;
+
+    /** The number of the label at `index`, 0 outside the list. */
+    float labelNumber (int index) const noexcept
+    {
+        return (unsigned) index < (unsigned) labelNumbers.size() ? labelNumbers.getUnchecked (index) : 0.0f;
+    }
 };
 
 using ChoiceList = std::array<Choice, numParams>;

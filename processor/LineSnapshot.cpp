@@ -1,5 +1,4 @@
 #include "processor/PluginProcessor.h"
-#include "catalogue/Numbers.h"
 
 #include <cmath>
 
@@ -96,12 +95,8 @@ void OrvProcessor::buildState (int line, Orv::LineState& out, double bpm) const
     const float bend = std::round (1.2f * v (bendRange)) * pitchBend;
 
     float octaveShift = 0.0f;
-    if (ids[(size_t) octave] >= 0)
-    {
-        const auto& shifts = octaveShifts[(size_t) line];
-        if (const int index = r (v (octave)); (unsigned) index < (unsigned) shifts.size())
-            octaveShift = shifts[(size_t) index];
-    }
+    if (const int octaveIndex = ids[(size_t) octave]; octaveIndex >= 0)
+        octaveShift = Orv::choices()[(size_t) octaveIndex].labelNumber (r (v (octave)));
 
     float ribbon = 0.0f;
     const int destination = r (sv (Orv::SharedSlot::ribbonDestination));

@@ -9,7 +9,6 @@
 #endif
 
 #include "processor/PluginProcessor.h"
-#include "catalogue/Numbers.h"
 #include "engine/Silence.h"
 #include "engine/SineCycle.h"
 #include "processor/OutputStageTanh.h"
@@ -37,38 +36,6 @@ namespace
         }
        #endif
         applyTanhDefault (x, n);
-    }
-
-    /** The echo clock labels of one line read as numbers, once: its labels' texts are
-        fixed, so the block need not read them. An index outside the labels reads as 0. */
-    float echoDivision (int line, int clockIndex, int choice) noexcept
-    {
-        struct Divisions
-        {
-            std::array<float, 32> numbers {};
-            int count = 0;
-        };
-
-        static const std::array<Divisions, 2> divisions = []
-        {
-            std::array<Divisions, 2> d {};
-            for (int l = 0; l < 2; ++l)
-            {
-                const int clock = Orv::lineIds (l)[Orv::LineSlot::echoClockMode];
-                if (clock < 0)
-                    continue;
-                const auto& labels = Orv::choices()[(size_t) clock].labels;
-                d[(size_t) l].count = std::min (labels.size(), (int) d[(size_t) l].numbers.size());
-                for (int i = 0; i < d[(size_t) l].count; ++i)
-                    d[(size_t) l].numbers[(size_t) i] = (float) Orv::readNumber (labels[i]);
-            }
-            return d;
-        }();
-
-        const auto& d = divisions[(size_t) line];
-        if (choice >= 0 && choice < d.count)
-            return d.numbers[(size_t) choice];
-        return (float) Orv::readNumber (Orv::choices()[(size_t) clockIndex].labels[choice]);
     }
 
     float pitchToHz (float pitch) noexcept { return 440.0f * std::exp2 (pitch - 5.0f); }
@@ -100,7 +67,7 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
     {
         const auto& ids = Orv::lineIds (line);
         const int clock = ids[Orv::LineSlot::echoClockMode];
-        const float division = clock < 0 ? 0.0f : echoDivision (line, clock, choiceIndex (clock));
+        const float division = clock < 0 ? 0.0f : Orv::choices()[(size_t) clock].labelNumber (choiceIndex (clock));
         float delay = beatLength / juce::jmax (division, 0.05f);
         delay = juce::jmax (juce::jmin (delay, 2.5f), 0.02f);
         const float feedback = plainValue (ids[Orv::LineSlot::echoRepeat]) / 7.0f * 0.85f;

@@ -1,9 +1,6 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
-#include "catalogue/Numbers.h"
-
-#include <cmath>
 #include "engine/WaveBank.h"
 
 namespace
@@ -49,16 +46,11 @@ OrvProcessor::OrvProcessor()
     for (int k = 0; k < Orv::numParams; ++k)
         rawParams[(size_t) k] = parameters.getRawParameterValue (Orv::paramDefs[k].id);
 
-    // Everything the snapshots look up is built here, so that the first block, on the
-    // render thread, finds it ready.
+    // Every table the blocks look up is built here (the choice lists already are), so that
+    // the first block, on the render thread, finds them ready.
+    Orv::lineIds (0);
+    Orv::lineIds (1);
     Orv::sharedIds();
-    for (int line = 0; line < 2; ++line)
-    {
-        const int octave = Orv::lineIds (line)[(size_t) Orv::LineSlot::octave];
-        if (octave >= 0)
-            for (const auto& label : Orv::choices()[(size_t) octave].labels)
-                octaveShifts[(size_t) line].push_back ((float) Orv::readNumber (label));
-    }
 
     bank = Orv::factoryBanks()[0];
     setCurrentProgram (0);

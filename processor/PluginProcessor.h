@@ -94,9 +94,6 @@ private:
     void announceValuesToLv2Host();
     bool valuesAnnounced = false;
 
-    // Octave shift of each "Octave" label, per line, read from the label texts once.
-    std::array<std::vector<float>, 2> octaveShifts;
-
     // Block processing helpers (render thread).
     int choiceIndex (int catalogueIndex) const noexcept;
     float plainValue (int catalogueIndex) const noexcept;
