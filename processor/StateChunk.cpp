@@ -5,8 +5,8 @@
 #include "processor/PluginProcessor.h"
 
 #include <charconv>
+#include <array>
 #include <map>
-#include <set>
 
 #include "catalogue/Numbers.h"
 #include "files/XmlText.h"
@@ -100,37 +100,31 @@ namespace
     // number ("nan" included, which would otherwise reach the sound as NaN) reads 0, and
     // absurd exponents saturate. A parameter's child without a value stands for its default,
     // which is written in, so that the next saved chunk says what the parameter holds.
-    // Children that name no parameter keep their text.
-    void readParameterValues (juce::ValueTree& tree)
+    // Children that name no parameter keep their text. The parameter state would give a
+    // parameter that no child names a fresh child and its default value; a chunk that names
+    // only some parameters must leave the others as they are, so each of them gets a child
+    // holding its current value.
+    void completeParameterValues (juce::ValueTree& tree, const OrvProcessor& processor)
     {
-        const juce::Identifier valueId ("value");
+        const juce::Identifier idId ("id"), valueId ("value");
+        std::array<bool, Orv::numParams> named {};
+
         for (auto child : tree)
         {
-            const int k = parameterIndex (child.getProperty ("id").toString());
+            const int k = parameterIndex (child.getProperty (idId).toString());
             if (k < 0)
                 continue;
 
+            named[(size_t) k] = true;
             if (child.hasProperty (valueId))
                 child.setProperty (valueId, Orv::readNumber (child.getProperty (valueId).toString()), nullptr);
             else
                 child.setProperty (valueId, Orv::bankToParam (k, Orv::paramDefs[k].defaultValue), nullptr);
         }
-    }
-
-    // The parameter state gives a parameter that no child of a new tree names a fresh child
-    // and its default value. A chunk that names only some parameters must leave the others
-    // as they are, so each of them gets a child holding its current value first.
-    void keepUnnamedParameters (juce::ValueTree& tree, const OrvProcessor& processor)
-    {
-        const juce::Identifier idId ("id"), valueId ("value");
-        std::set<juce::String> named;
-        for (const auto& child : tree)
-            if (child.hasProperty (idId))
-                named.insert (child.getProperty (idId).toString());
 
         for (int k = 0; k < Orv::numParams; ++k)
         {
-            if (named.count (Orv::paramDefs[k].id) > 0)
+            if (named[(size_t) k])
                 continue;
 
             juce::ValueTree child ("PARAM");
@@ -240,8 +234,7 @@ void OrvProcessor::setStateInformation (const void* data, int sizeInBytes)
     for (const auto& id : { programId, bankId, bankNameId, bankDataId, trimId })
         tree.removeProperty (id, nullptr);
 
-    readParameterValues (tree);
-    keepUnnamedParameters (tree, *this);
+    completeParameterValues (tree, *this);
 
     parameters.replaceState (tree);
 
