@@ -2,8 +2,8 @@
 
 #include <expat.h>
 
-#include <string>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace Orv
@@ -131,10 +131,12 @@ std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text)
     XML_SetEntityDeclHandler (builder.parser, &Builder::entityDeclaration);
     XML_SetParamEntityParsing (builder.parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-    const auto status = XML_Parse (builder.parser, utf8.data(), (int) juce::jmin (utf8.size(), (size_t) std::numeric_limits<int>::max()), XML_TRUE);
+    // The parse ends in an error also when the end of the outermost element stops it; what
+    // counts is whether that element was completed.
+    XML_Parse (builder.parser, utf8.data(), (int) juce::jmin (utf8.size(), (size_t) std::numeric_limits<int>::max()), XML_TRUE);
     XML_ParserFree (builder.parser);
 
-    if (builder.failed || ! builder.complete || (status == XML_STATUS_ERROR && ! builder.complete))
+    if (builder.failed || ! builder.complete)
         return {};
     return std::move (builder.root);
 }
