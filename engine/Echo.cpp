@@ -63,15 +63,7 @@ void Echo::process (float* samples, int numSamples, float delaySeconds, float fe
             delay = next;
         }
 
-        for (int left = numSamples; left > 0; )
-        {
-            const int run = std::min (left, length - w);
-            std::fill (line + w, line + w + run, 0.0f);
-            w = w + run == length ? 0 : w + run;
-            left -= run;
-        }
-
-        writeIndex = w;
+        writeIndex = writeZeros (line, length, w, numSamples);
         currentDelay = delay;
         return;
     }

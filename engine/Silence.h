@@ -45,4 +45,18 @@ inline bool zerosBetween (const float* line, int length, long first, long last) 
     return true;
 }
 
+/** Writes n zeros into a circular delay line of this length from position w on, wrapping at
+    its end, and gives the write position after them. */
+inline int writeZeros (float* line, int length, int w, int n) noexcept
+{
+    for (int left = n; left > 0; )
+    {
+        const int run = left < length - w ? left : length - w;
+        std::memset (line + w, 0, sizeof (float) * (size_t) run);
+        w = w + run == length ? 0 : w + run;
+        left -= run;
+    }
+    return w;
+}
+
 } // namespace Orv

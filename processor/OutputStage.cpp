@@ -244,16 +244,8 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
             // Silence into stretches of zeros: every tap reads zeros (written earlier in the
             // block, a +0), so 0.7 x + 0.6 tap is the +0 that came in, and the lines take +0
             // at the write positions.
-            int w = ch.writeIndex;
-            for (int done = 0; done < n; )
-            {
-                const int run = std::min (n - done, length - w);
-                std::fill (ch.left.begin() + w, ch.left.begin() + w + run, 0.0f);
-                std::fill (ch.right.begin() + w, ch.right.begin() + w + run, 0.0f);
-                w = w + run >= length ? 0 : w + run;
-                done += run;
-            }
-            ch.writeIndex = w;
+            Orv::writeZeros (ch.right.data(), length, ch.writeIndex, n);
+            ch.writeIndex = Orv::writeZeros (ch.left.data(), length, ch.writeIndex, n);
         }
         else
         {
