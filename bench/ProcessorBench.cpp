@@ -62,6 +62,9 @@ namespace
             midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * (i % 8) + (i / 8), (juce::uint8) 100), 0);
 
         long blocks = 0;
+        processor.processBlock (buffer, midi);       // the notes start together
+        midi.clear();
+
         for (auto _ : state)
         {
             processor.processBlock (buffer, midi);

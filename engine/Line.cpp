@@ -110,8 +110,8 @@ void Line::render (float* buffer, int start, int numSamples, const LineState& st
 {
     // Each voice adds the same samples as its own render() would, and the voices are added in
     // the order 0 to 7 at every sample. The passes are interleaved across voices: the control
-    // passes of all voices first, then the tuning of their ticks, the oscillators, the filters
-    // of up to four voices at a time, and the output sums in voice order.
+    // passes of all voices first, then the tuning of their ticks, the oscillators and the
+    // filters of the voices that run the whole chunk together, and the output sums in voice order.
     // A line with no voice sounding adds nothing.
     if (std::none_of (voices.begin(), voices.end(), [] (const Voice& v) { return v.active; }))
         return;
@@ -138,7 +138,8 @@ void Line::render (float* buffer, int start, int numSamples, const LineState& st
             if (chunks[(size_t) v].length > 0)
                 voices[(size_t) v].tuneChunk (chunks[(size_t) v], state, settings);
 
-        // Voices of equal length go to the filters four (or two) at a time.
+        // Voices that run the chunk's full length go through the oscillators and the filters
+        // together; one that ends in it goes alone.
         Voice* group[numVoices];
         VoiceChunk* groupChunks[numVoices];
         int grouped = 0;
@@ -147,29 +148,21 @@ void Line::render (float* buffer, int start, int numSamples, const LineState& st
         {
             auto& chunk = chunks[(size_t) v];
 
-            if (chunk.length == 0)
-                continue;
-
-            voices[(size_t) v].oscillateChunk (chunk, state);
-
             if (chunk.length == length)
             {
                 group[grouped] = &voices[(size_t) v];
                 groupChunks[grouped] = &chunk;
                 ++grouped;
             }
-            else
+            else if (chunk.length > 0)
             {
+                voices[(size_t) v].oscillateChunk (chunk, state);
                 voices[(size_t) v].filterChunk (chunk);
             }
         }
 
-        for (int first = 0; first < grouped; )
-        {
-            const int count = grouped - first >= 4 ? 4 : grouped - first >= 2 ? 2 : 1;
-            Voice::filterChunks (group + first, groupChunks + first, count);
-            first += count;
-        }
+        Voice::oscillateChunks (group, groupChunks, grouped, state);
+        Voice::filterChunks (group, groupChunks, grouped);
 
         for (int v = 0; v < numVoices; ++v)
             if (chunks[(size_t) v].length > 0)

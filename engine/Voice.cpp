@@ -550,22 +550,23 @@ void Voice::tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSett
 
 namespace
 {
-    /** The TPT state-variable filter step on four lanes at once.
+    /** The TPT state-variable filter step on all lanes of a vector at once.
 
         It takes the coefficients doubled (2 a1, 2 a2, 2 a3) and forms 2 bp and 2 lp directly:
         scaling by 2 is exact, so each rounding is that of the plain step times 2, and the
         updates ic = 2 bp - ic lose the multiplication from their loop-carried chain (four
         dependent operations per sample instead of five). bp and lp are the halves, off that
         chain. Values in the subnormal range may round differently. */
-    struct FilterLanes
+    template <typename Vector>
+    struct FilterLanesOf
     {
-        Float4 ic1, ic2, low, band, high;
+        Vector ic1, ic2, low, band, high;
 
-        void process (Float4 x, Float4 a1x2, Float4 a2x2, Float4 a3x2, Float4 k) noexcept
+        [[gnu::always_inline]] inline void process (Vector x, Vector a1x2, Vector a2x2, Vector a3x2, Vector k) noexcept
         {
-            const Float4 e = x - ic2;
-            const Float4 bandx2 = a1x2 * ic1 + a2x2 * e;
-            const Float4 lowx2 = (ic2 + ic2) + a2x2 * ic1 + a3x2 * e;
+            const Vector e = x - ic2;
+            const Vector bandx2 = a1x2 * ic1 + a2x2 * e;
+            const Vector lowx2 = (ic2 + ic2) + a2x2 * ic1 + a3x2 * e;
             ic1 = bandx2 - ic1;
             ic2 = lowx2 - ic2;
             band = bandx2 * 0.5f;
@@ -574,9 +575,12 @@ namespace
         }
     };
 
+    using FilterLanes = FilterLanesOf<Float4>;
+
     Float4 join (Float4 a, Float4 b) noexcept { return Float4 { a[0], a[1], b[0], b[1] }; }
 
-    void load (FilterLanes& lanes, const VoiceFilter& lo, const VoiceFilter& hi, int lane) noexcept
+    template <typename Lanes>
+    [[gnu::always_inline]] inline void load (Lanes& lanes, const VoiceFilter& lo, const VoiceFilter& hi, int lane) noexcept
     {
         lanes.ic1[lane] = lo.ic1eq;   lanes.ic1[lane + 1] = hi.ic1eq;
         lanes.ic2[lane] = lo.ic2eq;   lanes.ic2[lane + 1] = hi.ic2eq;
@@ -585,7 +589,8 @@ namespace
         lanes.high[lane] = lo.high;   lanes.high[lane + 1] = hi.high;
     }
 
-    void store (const FilterLanes& lanes, VoiceFilter& lo, VoiceFilter& hi, int lane) noexcept
+    template <typename Lanes>
+    [[gnu::always_inline]] inline void store (const Lanes& lanes, VoiceFilter& lo, VoiceFilter& hi, int lane) noexcept
     {
         lo.ic1eq = lanes.ic1[lane];   hi.ic1eq = lanes.ic1[lane + 1];
         lo.ic2eq = lanes.ic2[lane];   hi.ic2eq = lanes.ic2[lane + 1];
@@ -774,95 +779,305 @@ bool Voice::wideVectors = []
    #endif
 }();
 
-void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
+namespace
 {
-    // 1. The three phases side by side in one vector {pulse, sine, wave, 0}, one sample after
-    //    another: a wrap subtracts 1 from the lanes that reached it, which leaves the others
-    //    as they are, so each lane is what its own phase would be on its own;
-    // 2. the table read (or noise), the band-limited pulse, the filter input and the sine,
-    //    four or eight samples at a time.
-    OscillatorSamples samples;
-    const float* const tables = chunk.segments[0].mipTable;
-    const Float4 one { 1.0f, 1.0f, 1.0f, 1.0f };
-
+    /** The per-sample increments, widths and table offsets of a chunk's runs. */
+    void fillRuns (const VoiceChunk& chunk, OscillatorSamples& samples) noexcept
     {
-        Float4 p { pulsePhase, sinePhase, wavePhase, 0.0f };
+        const float* const tables = chunk.segments[0].mipTable;
+
+        for (int s = 0; s < chunk.numSegments; ++s)
+        {
+            const auto& seg = chunk.segments[s];
+            const float increment = seg.pulseIncrement, width = seg.pulseWidth;
+            const int offset = (int) (seg.mipTable - tables);
+
+            for (int i = seg.start; i < seg.start + seg.length; ++i)
+            {
+                samples.increments[i] = increment;
+                samples.widths[i] = width;
+                samples.offsets[i] = offset;
+            }
+        }
+    }
+
+    /** Steps a vector of phases through the samples [i, end), all with the same step, writing
+        each sample's phases (before its step) through put. A wrap subtracts 1 from the lanes
+        that reached it, which leaves the others as they are, so each lane is what its own phase
+        would be on its own.
+        Two samples at a time: when no lane reached 1 after two steps, none did after the first
+        either (the increments are not negative). A wrap is handled one sample at a time; it
+        happens about once per cycle of each oscillator, and a select instead of the branch
+        would lengthen the loop-carried chain. */
+    template <typename Vector, typename Put>
+    [[gnu::always_inline]] inline void stepPhase (Vector& p, Vector step, int k, const Put& put) noexcept
+    {
+        const Vector one = Vector {} + 1.0f;
+        put (k, p);
+        p += step;
+
+        if (anyLane (p >= one))
+            p -= p >= one ? one : Vector {};
+    }
+
+    template <typename Vector, typename Put>
+    [[gnu::always_inline]] inline void stepPhases (Vector& p, Vector step, int i, int end, const Put& put) noexcept
+    {
+        const Vector one = Vector {} + 1.0f;
+
+        for (; i + 1 < end; i += 2)
+        {
+            const Vector next = p + step;
+            const Vector afterNext = next + step;
+
+            if (__builtin_expect (anyLane (afterNext >= one), 0))
+            {
+                stepPhase (p, step, i, put);
+                stepPhase (p, step, i + 1, put);
+            }
+            else
+            {
+                put (i, p);
+                put (i + 1, next);
+                p = afterNext;
+            }
+        }
+
+        if (i < end)
+            stepPhase (p, step, i, put);
+    }
+
+    /** Where the phase loop of one voice puts each sample's phases. */
+    struct PutPhases
+    {
+        Float4* phases;
+
+        [[gnu::always_inline]] inline void operator() (int k, Float4 v) const noexcept { phases[k] = v; }
+    };
+
+    /** Where the phase loop of two voices in one 256-bit vector puts them. Like every helper
+        called with 256-bit vectors, it is always inlined (see loadVector). */
+    struct PutPhasePair
+    {
+        Float4* a;
+        Float4* b;
+
+        [[gnu::always_inline]] inline void operator() (int k, Float8 v) const noexcept
+        {
+            a[k] = __builtin_shufflevector (v, v, 0, 1, 2, 3);
+            b[k] = __builtin_shufflevector (v, v, 4, 5, 6, 7);
+        }
+    };
+
+    /** The three phases of a voice side by side in one vector {pulse, sine, wave, 0}, one
+        sample after another. */
+    void advancePhases (Voice& voice, const VoiceChunk& chunk, OscillatorSamples& samples) noexcept
+    {
+        Float4 p { voice.pulsePhase, voice.sinePhase, voice.wavePhase, 0.0f };
 
         for (int s = 0; s < chunk.numSegments; ++s)
         {
             const auto& seg = chunk.segments[s];
             const Float4 step { seg.pulseIncrement, seg.sineIncrement, seg.waveIncrement, 0.0f };
-            const int end = seg.start + seg.length;
-
-            std::fill (samples.increments + seg.start, samples.increments + end, seg.pulseIncrement);
-            std::fill (samples.widths + seg.start, samples.widths + end, seg.pulseWidth);
-            std::fill (samples.offsets + seg.start, samples.offsets + end, (int) (seg.mipTable - tables));
-
-            // Two samples at a time: when neither lane reached 1 after two steps, none did after
-            // the first either (the increments are not negative). A wrap is handled one sample
-            // at a time; it happens about once per cycle of each oscillator, and a select
-            // instead of the branch would lengthen the loop-carried chain.
-            const auto advance = [&] (int i)
-            {
-                samples.phases[i] = p;
-                p += step;
-
-                if (anyLane (p >= one))
-                    p -= p >= one ? one : Float4 {};
-            };
-
-            int i = seg.start;
-
-            for (; i + 1 < end; i += 2)
-            {
-                const Float4 next = p + step;
-                const Float4 afterNext = next + step;
-
-                if (__builtin_expect (anyLane (afterNext >= one), 0))
-                {
-                    advance (i);
-                    advance (i + 1);
-                }
-                else
-                {
-                    samples.phases[i] = p;
-                    samples.phases[i + 1] = next;
-                    p = afterNext;
-                }
-            }
-
-            if (i < end)
-                advance (i);
+            stepPhases (p, step, seg.start, seg.start + seg.length, PutPhases { samples.phases });
         }
 
-        pulsePhase = p[0];
-        sinePhase = p[1];
-        wavePhase = p[2];
-    }
-
-    // Samples past the end fill the last vector; they are never read.
-    const bool noise = state.waveIndex == 0;
-    const int lanes = wideVectors ? 8 : 4;
-    const int padded = (chunk.length + lanes - 1) / lanes * lanes;
-
-    for (int i = chunk.length; i < padded; ++i)
-    {
-        samples.phases[i] = Float4 { 0.5f, 0.0f, 0.0f, 0.0f };
-        samples.increments[i] = 0.0f;
-        samples.widths[i] = 0.5f;
-        samples.offsets[i] = 0;
+        voice.pulsePhase = p[0];
+        voice.sinePhase = p[1];
+        voice.wavePhase = p[2];
     }
 
    #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-    if (wideVectors)
+    /** The phases of two voices whose chunks have the same length, in the two halves of one
+        256-bit vector: the chain of each sample serves both. Their runs end at different
+        samples, so the steps are joined anew wherever one ends. */
+    __attribute__ ((target ("avx2"))) void advancePhasePair (Voice& va, const VoiceChunk& ca, OscillatorSamples& sa,
+                                                             Voice& vb, const VoiceChunk& cb, OscillatorSamples& sb) noexcept
     {
-        oscillateEightLanes (samples, chunk, padded, tables, noise, state.pulseLevel, state.waveLevel);
-        return;
+        Float8 p { va.pulsePhase, va.sinePhase, va.wavePhase, 0.0f, vb.pulsePhase, vb.sinePhase, vb.wavePhase, 0.0f };
+        const PutPhasePair put { sa.phases, sb.phases };
+
+        int segA = 0, segB = 0;
+
+        for (int i = 0; i < ca.length; )
+        {
+            const auto& a = ca.segments[segA];
+            const auto& b = cb.segments[segB];
+            const int end = std::min (a.start + a.length, b.start + b.length);
+            const Float8 step { a.pulseIncrement, a.sineIncrement, a.waveIncrement, 0.0f,
+                                b.pulseIncrement, b.sineIncrement, b.waveIncrement, 0.0f };
+            stepPhases (p, step, i, end, put);
+            segA += a.start + a.length == end ? 1 : 0;
+            segB += b.start + b.length == end ? 1 : 0;
+            i = end;
+        }
+
+        va.pulsePhase = p[0];  va.sinePhase = p[1];  va.wavePhase = p[2];
+        vb.pulsePhase = p[4];  vb.sinePhase = p[5];  vb.wavePhase = p[6];
+    }
+
+    /** The phases of up to 2 chains voices whose chunks have the same length, two voices to a
+        256-bit vector. With this many lanes some lane wraps every few samples, so the wrap is a
+        select instead of a branch: each sample's chain is longer, but the chains of the
+        vectors run side by side. A voice's lanes are still what its phases would be on their
+        own (subtracting 0 leaves a lane as it is). */
+    template <size_t chains>
+    __attribute__ ((target ("avx2"))) void advancePhaseGroup (Voice* const* group, VoiceChunk* const* chunks,
+                                                              OscillatorSamples* samples, int count) noexcept
+    {
+        constexpr int slots = 2 * (int) chains;
+        const Float8 one = Float8 {} + 1.0f;
+        OscillatorSamples spare;
+        alignas (32) float steps[chains][8] {};
+        Float8 p[chains] {};
+        Float4* phases[(size_t) slots];
+        int segment[(size_t) slots] {};
+
+        const auto takeStep = [&] (int j)
+        {
+            const auto& seg = chunks[j]->segments[segment[j]];
+            const float step[4] { seg.pulseIncrement, seg.sineIncrement, seg.waveIncrement, 0.0f };
+            std::memcpy (&steps[j / 2][4 * (j % 2)], step, sizeof (step));
+        };
+
+        for (int j = 0; j < slots; ++j)
+        {
+            phases[j] = j < count ? samples[j].phases : spare.phases;
+
+            if (j < count)
+            {
+                const Voice& v = *group[j];
+                p[j / 2][4 * (j % 2)] = v.pulsePhase;
+                p[j / 2][4 * (j % 2) + 1] = v.sinePhase;
+                p[j / 2][4 * (j % 2) + 2] = v.wavePhase;
+                takeStep (j);
+            }
+        }
+
+        const int length = chunks[0]->length;
+
+        for (int i = 0; i < length; )
+        {
+            int end = length;
+
+            for (int j = 0; j < count; ++j)
+            {
+                const auto& seg = chunks[j]->segments[segment[j]];
+                end = std::min (end, seg.start + seg.length);
+            }
+
+            Float8 step[chains];
+
+            for (size_t q = 0; q < chains; ++q)
+                step[q] = loadVector<Float8> (steps[q]);
+
+            for (; i < end; ++i)
+            {
+                for (size_t q = 0; q < chains; ++q)
+                {
+                    phases[2 * q][i] = __builtin_shufflevector (p[q], p[q], 0, 1, 2, 3);
+                    phases[2 * q + 1][i] = __builtin_shufflevector (p[q], p[q], 4, 5, 6, 7);
+                    p[q] += step[q];
+                    p[q] -= p[q] >= one ? one : Float8 {};
+                }
+            }
+
+            for (int j = 0; j < count; ++j)
+            {
+                const auto& seg = chunks[j]->segments[segment[j]];
+
+                if (seg.start + seg.length == end && end < length)
+                {
+                    ++segment[j];
+                    takeStep (j);
+                }
+            }
+        }
+
+        for (int j = 0; j < count; ++j)
+        {
+            Voice& v = *group[j];
+            v.pulsePhase = p[j / 2][4 * (j % 2)];
+            v.sinePhase = p[j / 2][4 * (j % 2) + 1];
+            v.wavePhase = p[j / 2][4 * (j % 2) + 2];
+        }
     }
    #endif
 
-    oscillateLanes<Float4> (samples, chunk, padded, tables, noise, state.pulseLevel, state.waveLevel);
+    /** The table read (or noise), the band-limited pulse, the filter input and the sine of a
+        chunk whose phases are worked out, four or eight samples at a time. */
+    void oscillateSamples (VoiceChunk& chunk, OscillatorSamples& samples, const LineState& state) noexcept
+    {
+        const float* const tables = chunk.segments[0].mipTable;
+
+        // Samples past the end fill the last vector; they are never read.
+        const bool noise = state.waveIndex == 0;
+        const int lanes = Voice::wideVectors ? 8 : 4;
+        const int padded = (chunk.length + lanes - 1) / lanes * lanes;
+
+        for (int i = chunk.length; i < padded; ++i)
+        {
+            samples.phases[i] = Float4 { 0.5f, 0.0f, 0.0f, 0.0f };
+            samples.increments[i] = 0.0f;
+            samples.widths[i] = 0.5f;
+            samples.offsets[i] = 0;
+        }
+
+       #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+        if (Voice::wideVectors)
+        {
+            oscillateEightLanes (samples, chunk, padded, tables, noise, state.pulseLevel, state.waveLevel);
+            return;
+        }
+       #endif
+
+        oscillateLanes<Float4> (samples, chunk, padded, tables, noise, state.pulseLevel, state.waveLevel);
+    }
 }
+
+void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
+{
+    // 1. The phases, one sample after another;
+    // 2. the table read (or noise), the band-limited pulse, the filter input and the sine,
+    //    four or eight samples at a time.
+    OscillatorSamples samples;
+    fillRuns (chunk, samples);
+    advancePhases (*this, chunk, samples);
+    oscillateSamples (chunk, samples, state);
+}
+
+void Voice::oscillateChunks (Voice* const* group, VoiceChunk* const* chunks, int count, const LineState& state) noexcept
+{
+    int v = 0;
+
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    if (wideVectors && count > 1)
+    {
+        // Eight voices' samples on the stack; the group is at most a line's.
+        OscillatorSamples samples[8];
+        const int n = std::min (count, 8);
+
+        for (int j = 0; j < n; ++j)
+            fillRuns (*chunks[j], samples[j]);
+
+        if (n > 4)
+            advancePhaseGroup<4> (group, chunks, samples, n);
+        else if (n > 2)
+            advancePhaseGroup<2> (group, chunks, samples, n);
+        else
+            advancePhasePair (*group[0], *chunks[0], samples[0], *group[1], *chunks[1], samples[1]);
+
+        for (int j = 0; j < n; ++j)
+            oscillateSamples (*chunks[j], samples[j], state);
+
+        v = n;
+    }
+   #endif
+
+    for (; v < count; ++v)
+        group[v]->oscillateChunk (*chunks[v], state);
+}
+
 
 void Voice::filterChunk (VoiceChunk& chunk) noexcept
 {
@@ -952,15 +1167,188 @@ void Voice::filterGroup (Voice* const* group, VoiceChunk* const* chunks) noexcep
         store (lanes[v / 2], group[v]->lpf, group[v]->hpf, v % 2 == 0 ? 0 : 2);
 }
 
+namespace
+{
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    /** Columns 2 l and 2 l + 1 of eight rows (eight samples of a group's filter outputs) into
+        the low-pass outputs and the high-pass outputs of the voice in lanes 2 l and 2 l + 1. */
+    [[gnu::always_inline]] inline void transposeRows (const Float8* r, float* const* lows, float* const* highs, int voices) noexcept
+    {
+        const Float8 t0 = __builtin_shufflevector (r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+        const Float8 t1 = __builtin_shufflevector (r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+        const Float8 t2 = __builtin_shufflevector (r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+        const Float8 t3 = __builtin_shufflevector (r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+        const Float8 t4 = __builtin_shufflevector (r[4], r[5], 0, 8, 1, 9, 4, 12, 5, 13);
+        const Float8 t5 = __builtin_shufflevector (r[4], r[5], 2, 10, 3, 11, 6, 14, 7, 15);
+        const Float8 t6 = __builtin_shufflevector (r[6], r[7], 0, 8, 1, 9, 4, 12, 5, 13);
+        const Float8 t7 = __builtin_shufflevector (r[6], r[7], 2, 10, 3, 11, 6, 14, 7, 15);
+        const Float8 u[8] = {
+            __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13),     // columns 0 and 4, rows 0-3
+            __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15),   // columns 1 and 5
+            __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13),     // columns 2 and 6
+            __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15),   // columns 3 and 7
+            __builtin_shufflevector (t4, t6, 0, 1, 8, 9, 4, 5, 12, 13),     // the same, rows 4-7
+            __builtin_shufflevector (t4, t6, 2, 3, 10, 11, 6, 7, 14, 15),
+            __builtin_shufflevector (t5, t7, 0, 1, 8, 9, 4, 5, 12, 13),
+            __builtin_shufflevector (t5, t7, 2, 3, 10, 11, 6, 7, 14, 15) };
+
+        // Column c is the lower or upper half of u[c % 4], then of u[c % 4 + 4].
+        for (int l = 0; l < voices; ++l)
+        {
+            for (int c : { 2 * l, 2 * l + 1 })
+            {
+                const Float8 top = u[c % 4], bottom = u[c % 4 + 4];
+                storeVector (c % 2 == 0 ? lows[l] : highs[l],
+                             c < 4 ? __builtin_shufflevector (top, bottom, 0, 1, 2, 3, 8, 9, 10, 11)
+                                   : __builtin_shufflevector (top, bottom, 4, 5, 6, 7, 12, 13, 14, 15));
+            }
+        }
+    }
+
+    /** The filters of up to 4 vectors voices in 256-bit vectors, for processors with AVX2:
+        voice j's low-pass and high-pass filters take lanes 2 (j % 4) and 2 (j % 4) + 1 of
+        vector j / 4; lanes without a voice run on zeros. Each sample's outputs are kept as one
+        vector and turned into the voices' signals eight samples at a time afterwards. */
+    template <size_t vectors>
+    __attribute__ ((target ("avx2"))) void filterWide (Voice* const* group, VoiceChunk* const* chunks, int count) noexcept
+    {
+        constexpr int slots = 4 * (int) vectors;
+        alignas (32) static const float silence[VoiceChunk::maxLength] {};
+        FilterLanesOf<Float8> lanes[vectors] {};
+        alignas (32) float coefficients[4][8 * vectors] {};     // 2 a1, 2 a2, 2 a3, k
+        const float* inputs[(size_t) slots];
+        int segment[(size_t) slots] {};
+
+        const auto takeCoefficients = [&] (int j)
+        {
+            const auto& seg = chunks[j]->segments[segment[j]];
+            std::memcpy (&coefficients[0][2 * j], &seg.a1, 2 * sizeof (float));
+            std::memcpy (&coefficients[1][2 * j], &seg.a2, 2 * sizeof (float));
+            std::memcpy (&coefficients[2][2 * j], &seg.a3, 2 * sizeof (float));
+            std::memcpy (&coefficients[3][2 * j], &seg.k, 2 * sizeof (float));
+        };
+
+        for (int j = 0; j < slots; ++j)
+        {
+            inputs[j] = j < count ? chunks[j]->input : silence;
+
+            if (j < count)
+            {
+                load (lanes[j / 4], group[j]->lpf, group[j]->hpf, 2 * (j % 4));
+                takeCoefficients (j);
+            }
+        }
+
+        const int length = chunks[0]->length;
+        alignas (32) Float8 outputs[vectors][VoiceChunk::maxLength];
+        int i = 0;
+
+        while (i < length)
+        {
+            int end = length;
+
+            for (int j = 0; j < count; ++j)
+            {
+                const auto& seg = chunks[j]->segments[segment[j]];
+                end = std::min (end, seg.start + seg.length);
+            }
+
+            Float8 a1[vectors], a2[vectors], a3[vectors], k[vectors];
+
+            for (size_t q = 0; q < vectors; ++q)
+            {
+                a1[q] = loadVector<Float8> (&coefficients[0][8 * q]);
+                a2[q] = loadVector<Float8> (&coefficients[1][8 * q]);
+                a3[q] = loadVector<Float8> (&coefficients[2][8 * q]);
+                k[q] = loadVector<Float8> (&coefficients[3][8 * q]);
+            }
+
+            for (; i < end; ++i)
+            {
+                for (size_t q = 0; q < vectors; ++q)
+                {
+                    const float* const* in = inputs + 4 * q;
+                    const float xa = in[0][i], xb = in[1][i], xc = in[2][i], xd = in[3][i];
+                    auto& l = lanes[q];
+                    l.process (Float8 { xa, xa, xb, xb, xc, xc, xd, xd }, a1[q], a2[q], a3[q], k[q]);
+                    outputs[q][i] = __builtin_shufflevector (l.low, l.high, 0, 9, 2, 11, 4, 13, 6, 15);
+                }
+            }
+
+            for (int j = 0; j < count; ++j)
+            {
+                const auto& seg = chunks[j]->segments[segment[j]];
+
+                if (seg.start + seg.length == end && end < length)
+                {
+                    ++segment[j];
+                    takeCoefficients (j);
+                }
+            }
+        }
+
+        for (int j = 0; j < count; ++j)
+            store (lanes[j / 4], group[j]->lpf, group[j]->hpf, 2 * (j % 4));
+
+        // Rows past the end make up the last eight; their columns land past the chunk's end.
+        const int padded = (length + 7) / 8 * 8;
+
+        for (size_t q = 0; q < vectors; ++q)
+        {
+            const int voices = std::min (4, count - 4 * (int) q);
+            float* lows[4];
+            float* highs[4];
+
+            for (int r = length; r < padded; ++r)
+                outputs[q][r] = Float8 {};
+
+            for (int r = 0; r < padded; r += 8)
+            {
+                for (int l = 0; l < voices; ++l)
+                {
+                    lows[l] = chunks[4 * (int) q + l]->lows + r;
+                    highs[l] = chunks[4 * (int) q + l]->highs + r;
+                }
+
+                transposeRows (outputs[q] + r, lows, highs, voices);
+            }
+        }
+    }
+   #endif
+}
+
 void Voice::filterChunks (Voice* const* group, VoiceChunk* const* chunks, int count) noexcept
 {
-    if (count == 4)
-        filterGroup<2> (group, chunks);
-    else if (count == 2)
-        filterGroup<1> (group, chunks);
-    else
-        for (int v = 0; v < count; ++v)
-            group[v]->filterChunk (*chunks[v]);
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    if (wideVectors && count > 1)
+    {
+        for (int first = 0; first < count; first += 8)
+        {
+            const int n = std::min (8, count - first);
+
+            if (n > 4)
+                filterWide<2> (group + first, chunks + first, n);
+            else
+                filterWide<1> (group + first, chunks + first, n);
+        }
+
+        return;
+    }
+   #endif
+
+    for (int first = 0; first < count; )
+    {
+        const int n = count - first >= 4 ? 4 : count - first >= 2 ? 2 : 1;
+
+        if (n == 4)
+            filterGroup<2> (group + first, chunks + first);
+        else if (n == 2)
+            filterGroup<1> (group + first, chunks + first);
+        else
+            group[first]->filterChunk (*chunks[first]);
+
+        first += n;
+    }
 }
 
 namespace

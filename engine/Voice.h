@@ -32,7 +32,8 @@ namespace Orv
         then the table read, the pulse, the filter input and the sine four samples at a time
         (eight with AVX2);
       - filters: the low-pass and high-pass filters run side by side in two lanes of a vector
-        (a line runs two or four voices in one or two vectors);
+        (a line runs the voices of a chunk's full length together: two or four in
+        one or two 128-bit vectors, or up to eight in 256-bit vectors where AVX2 is found);
       - output: the output sum, vectorised.
     Every sample is computed with the same operations in the same order as the per-sample
     description, so the result does not depend on how the caller cuts its buffer. The
@@ -239,12 +240,14 @@ public:
     /** Rendering in passes, as render() does it and a line does it for all its voices:
         controlChunk runs ticks and envelopes for up to VoiceChunk::maxLength samples (fewer
         when the voice ends) and returns that count (0 for an inactive voice); tuneChunk works
-        out the increments, table levels and filter coefficients of its ticks; oscillateChunk
-        runs the oscillators; filterChunk, or filterChunks for a group of voices with equal
-        counts (two or four of them run side by side), runs the filters; endChunk adds the output into out[0 ..]. */
+        out the increments, table levels and filter coefficients of its ticks; oscillateChunk,
+        or oscillateChunks for a group of voices with equal counts (their phases two at a
+        time), runs the oscillators; filterChunk, or filterChunks for such a group (up to eight
+        of them side by side), runs the filters; endChunk adds the output into out[0 ..]. */
     int controlChunk (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings);
     void tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSettings& settings) noexcept;
     void oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept;
+    static void oscillateChunks (Voice* const* group, VoiceChunk* const* chunks, int count, const LineState& state) noexcept;
     void filterChunk (VoiceChunk& chunk) noexcept;
     static void filterChunks (Voice* const* group, VoiceChunk* const* chunks, int count) noexcept;
     void endChunk (const VoiceChunk& chunk, float* out, const LineState& state) const noexcept;

@@ -667,19 +667,29 @@ TEST (Voice, FourAndEightSampleVectorsAgree)
         EXPECT_EQ (narrow.pulsePhase, wide.pulsePhase);
     }
 
-    // A line adds its voices' output in its own pass.
+    // A line runs the oscillators and filters of its voices together, two or up to eight at a
+    // time; voices started apart tick at different samples.
     const auto s = typicalState();
-    Orv::Line wide;
-    for (int note : { 40, 47, 52, 71 })
-        wide.noteOn (note, 0.9f, s, false);
-    auto narrow = wide;
+    for (int voices : { 2, 3, 4, 5, 8 })
+    {
+        Orv::Line wide;
+        std::vector<float> scratch (64, 0.0f);
+        for (int v = 0; v < voices; ++v)
+        {
+            wide.noteOn (40 + 7 * v, 0.9f, s, false);
+            wide.render (scratch.data(), 0, 5, s);
+        }
+        auto narrow = wide;
 
-    std::vector<float> expected (1000, 0.0f), actual (1000, 0.0f);
-    wide.render (expected.data(), 0, 1000, s);
-    Voice::wideVectors = false;
-    narrow.render (actual.data(), 0, 1000, s);
-    Voice::wideVectors = true;
-    EXPECT_EQ (actual, expected);
+        std::vector<float> expected (1000, 0.0f), actual (1000, 0.0f);
+        wide.render (expected.data(), 0, 1000, s);
+        Voice::wideVectors = false;
+        narrow.render (actual.data(), 0, 1000, s);
+        Voice::wideVectors = true;
+        EXPECT_EQ (actual, expected) << voices << " voices";
+        EXPECT_EQ (narrow.voices[(size_t) voices - 1].sinePhase, wide.voices[(size_t) voices - 1].sinePhase);
+        EXPECT_EQ (narrow.voices[(size_t) voices - 1].hpf.ic2eq, wide.voices[(size_t) voices - 1].hpf.ic2eq);
+    }
 }
 
 TEST (Voice, OutputDoesNotDependOnHowTheBufferIsCut)
