@@ -599,6 +599,39 @@ namespace
         lo.high = lanes.high[lane];   hi.high = lanes.high[lane + 1];
     }
 
+    /** Where the first of the current runs of a group of chunks ends (segment[j] is chunk j's
+        current run): up to there, every voice of the group keeps its settings. */
+    [[gnu::always_inline]] inline int firstRunEnd (VoiceChunk* const* chunks, const int* segment, int count, int length) noexcept
+    {
+        int end = length;
+
+        for (int j = 0; j < count; ++j)
+        {
+            const auto& seg = chunks[j]->segments[segment[j]];
+            end = std::min (end, seg.start + seg.length);
+        }
+
+        return end;
+    }
+
+    /** Moves the chunks whose current runs end at end (before the chunk's length) on to their
+        next runs, calling take (j) for each. */
+    template <typename Take>
+    [[gnu::always_inline]] inline void nextRuns (VoiceChunk* const* chunks, int* segment, int count, int end, int length,
+                                                 const Take& take) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            const auto& seg = chunks[j]->segments[segment[j]];
+
+            if (seg.start + seg.length == end && end < length)
+            {
+                ++segment[j];
+                take (j);
+            }
+        }
+    }
+
     typedef int Int4 __attribute__ ((vector_size (16)));
     typedef float Float8 __attribute__ ((vector_size (32)));
     typedef int Int8 __attribute__ ((vector_size (32)));
@@ -958,13 +991,7 @@ namespace
 
         for (int i = 0; i < length; )
         {
-            int end = length;
-
-            for (int j = 0; j < count; ++j)
-            {
-                const auto& seg = chunks[j]->segments[segment[j]];
-                end = std::min (end, seg.start + seg.length);
-            }
+            const int end = firstRunEnd (chunks, segment, count, length);
 
             Float8 step[chains];
 
@@ -982,16 +1009,7 @@ namespace
                 }
             }
 
-            for (int j = 0; j < count; ++j)
-            {
-                const auto& seg = chunks[j]->segments[segment[j]];
-
-                if (seg.start + seg.length == end && end < length)
-                {
-                    ++segment[j];
-                    takeStep (j);
-                }
-            }
+            nextRuns (chunks, segment, count, end, length, takeStep);
         }
 
         for (int j = 0; j < count; ++j)
@@ -1120,13 +1138,7 @@ void Voice::filterGroup (Voice* const* group, VoiceChunk* const* chunks) noexcep
 
     while (i < length)
     {
-        int end = length;
-
-        for (size_t v = 0; v < count; ++v)
-        {
-            const auto& seg = chunks[v]->segments[segment[v]];
-            end = std::min (end, seg.start + seg.length);
-        }
+        const int end = firstRunEnd (chunks, segment, (int) count, length);
 
         Float4 a1[pairs], a2[pairs], a3[pairs], k[pairs];
 
@@ -1245,13 +1257,7 @@ namespace
 
         while (i < length)
         {
-            int end = length;
-
-            for (int j = 0; j < count; ++j)
-            {
-                const auto& seg = chunks[j]->segments[segment[j]];
-                end = std::min (end, seg.start + seg.length);
-            }
+            const int end = firstRunEnd (chunks, segment, count, length);
 
             Float8 a1[vectors], a2[vectors], a3[vectors], k[vectors];
 
@@ -1275,16 +1281,7 @@ namespace
                 }
             }
 
-            for (int j = 0; j < count; ++j)
-            {
-                const auto& seg = chunks[j]->segments[segment[j]];
-
-                if (seg.start + seg.length == end && end < length)
-                {
-                    ++segment[j];
-                    takeCoefficients (j);
-                }
-            }
+            nextRuns (chunks, segment, count, end, length, takeCoefficients);
         }
 
         for (int j = 0; j < count; ++j)
