@@ -131,6 +131,8 @@ void Line::render (float* buffer, int start, int numSamples, const LineState& st
     {
         const int length = std::min (numSamples - done, VoiceChunk::maxLength);
 
+        Voice::stepEnvelopesAhead (voices.data(), chunks.data(), numVoices, length);
+
         for (int v = 0; v < numVoices; ++v)
             voices[(size_t) v].controlChunk (chunks[(size_t) v], length, state, settings);
 

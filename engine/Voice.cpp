@@ -272,7 +272,8 @@ void Voice::silence() noexcept
     ampEnv.value = 0.0f;
 }
 
-void Voice::controlTick (const LineState& state, const TickSettings& settings, VoiceChunk::Segment& segment)
+void Voice::controlTick (const LineState& state, const TickSettings& settings, VoiceChunk::Segment& segment,
+                         float lowEnv, float highEnv, float modEnv)
 {
     // Glide
     if (state.glideTime > 0.0f)
@@ -315,7 +316,7 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings, V
     }
 
     const float factor = state.lfoRoute == 2 ? state.modWheel
-                       : state.lfoRoute == 1 ? lfoEnv.value
+                       : state.lfoRoute == 1 ? modEnv
                                              : 1.0f;
     const float m = factor * (lfoValue * state.lfoAmount);
 
@@ -336,9 +337,9 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings, V
     pulseWidth = juce::jlimit (0.04f, 0.96f, width);
 
     // Filter cutoffs
-    float lowCutoff = state.lpfCutoff + lpfEnv.value * state.lpfEnvAmount + (pitch - 5.0f) * state.lpfKeyTrack
+    float lowCutoff = state.lpfCutoff + lowEnv * state.lpfEnvAmount + (pitch - 5.0f) * state.lpfKeyTrack
                     + velocity * state.lpfVelocity + state.aftertouch * state.lpfAftertouch;
-    float highCutoff = state.hpfCutoff + hpfEnv.value * state.hpfEnvAmount + velocity * state.hpfVelocity
+    float highCutoff = state.hpfCutoff + highEnv * state.hpfEnvAmount + velocity * state.hpfVelocity
                      + state.aftertouch * state.hpfAftertouch;
 
     if (destination == 3 || destination == 5)
@@ -370,13 +371,18 @@ int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& sta
     chunk.length = 0;
 
     if (! active || numSamples < 1)
+    {
+        chunk.steppedAhead = -1;
         return 0;
+    }
 
     numSamples = std::min (numSamples, VoiceChunk::maxLength);
 
     // Ticks, envelopes and the white-noise draws, run by run in the voice's own order, so that
     // the random draws come in the same sequence as sample-by-sample rendering would make them.
+    // Envelopes stepped ahead by the line are only read here.
     const bool drawsNoise = state.waveIndex == 0;
+    const bool ahead = chunk.steppedAhead >= 0;
     int done = 0;
     chunk.numSegments = 0;
 
@@ -387,7 +393,12 @@ int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& sta
 
         if (seg.ticked)
         {
-            controlTick (state, settings, seg);
+            if (ahead)
+                controlTick (state, settings, seg, done == 0 ? chunk.envBefore[0] : chunk.lowEnv[done - 1],
+                             done == 0 ? chunk.envBefore[1] : chunk.highEnv[done - 1],
+                             done == 0 ? chunk.envBefore[2] : chunk.modEnv[done - 1]);
+            else
+                controlTick (state, settings, seg, lpfEnv.value, hpfEnv.value, lfoEnv.value);
         }
         else
         {
@@ -399,7 +410,8 @@ int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& sta
 
         // The voice can only end when no start delay is pending (only a tick changes that).
         const bool mayEnd = ! delayPending;
-        const int n = stepEnvelopes (ampEnv, lpfEnv, hpfEnv, lfoEnv, chunk.amp + done, run, mayEnd);
+        const int n = ahead ? std::min (run, chunk.steppedAhead - done)
+                            : stepEnvelopes (ampEnv, lpfEnv, hpfEnv, lfoEnv, chunk.amp + done, run, mayEnd);
 
         if (drawsNoise)
             for (int i = 0; i < n; ++i)
@@ -411,13 +423,14 @@ int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& sta
         sampleCount += (std::uint32_t) n;
         done += n;
 
-        if (mayEnd && ampEnv.stage == EnvStage::Idle)
+        if (ahead ? done == chunk.steppedAhead && chunk.endedAhead : mayEnd && ampEnv.stage == EnvStage::Idle)
         {
             active = false;
             break;
         }
     }
 
+    chunk.steppedAhead = -1;
     chunk.length = done;
     return done;
 }
@@ -1182,9 +1195,9 @@ void Voice::filterGroup (Voice* const* group, VoiceChunk* const* chunks) noexcep
 namespace
 {
    #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-    /** Columns 2 l and 2 l + 1 of eight rows (eight samples of a group's filter outputs) into
-        the low-pass outputs and the high-pass outputs of the voice in lanes 2 l and 2 l + 1. */
-    [[gnu::always_inline]] inline void transposeRows (const Float8* r, float* const* lows, float* const* highs, int voices) noexcept
+    /** Eight rows of eight (eight samples of eight lanes) into eight columns: column c, the
+        lane's eight samples, goes to columns[c] unless that is null. */
+    [[gnu::always_inline]] inline void transposeRows (const Float8* r, float* const* columns) noexcept
     {
         const Float8 t0 = __builtin_shufflevector (r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
         const Float8 t1 = __builtin_shufflevector (r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
@@ -1205,15 +1218,14 @@ namespace
             __builtin_shufflevector (t5, t7, 2, 3, 10, 11, 6, 7, 14, 15) };
 
         // Column c is the lower or upper half of u[c % 4], then of u[c % 4 + 4].
-        for (int l = 0; l < voices; ++l)
+        for (int c = 0; c < 8; ++c)
         {
-            for (int c : { 2 * l, 2 * l + 1 })
-            {
-                const Float8 top = u[c % 4], bottom = u[c % 4 + 4];
-                storeVector (c % 2 == 0 ? lows[l] : highs[l],
-                             c < 4 ? __builtin_shufflevector (top, bottom, 0, 1, 2, 3, 8, 9, 10, 11)
-                                   : __builtin_shufflevector (top, bottom, 4, 5, 6, 7, 12, 13, 14, 15));
-            }
+            if (columns[c] == nullptr)
+                continue;
+
+            const Float8 top = u[c % 4], bottom = u[c % 4 + 4];
+            storeVector (columns[c], c < 4 ? __builtin_shufflevector (top, bottom, 0, 1, 2, 3, 8, 9, 10, 11)
+                                           : __builtin_shufflevector (top, bottom, 4, 5, 6, 7, 12, 13, 14, 15));
         }
     }
 
@@ -1293,24 +1305,189 @@ namespace
         for (size_t q = 0; q < vectors; ++q)
         {
             const int voices = std::min (4, count - 4 * (int) q);
-            float* lows[4];
-            float* highs[4];
 
             for (int r = length; r < padded; ++r)
                 outputs[q][r] = Float8 {};
 
             for (int r = 0; r < padded; r += 8)
             {
+                float* columns[8] {};
+
                 for (int l = 0; l < voices; ++l)
                 {
-                    lows[l] = chunks[4 * (int) q + l]->lows + r;
-                    highs[l] = chunks[4 * (int) q + l]->highs + r;
+                    columns[2 * l] = chunks[4 * (int) q + l]->lows + r;
+                    columns[2 * l + 1] = chunks[4 * (int) q + l]->highs + r;
                 }
 
-                transposeRows (outputs[q] + r, lows, highs, voices);
+                transposeRows (outputs[q] + r, columns);
             }
         }
     }
+
+    /** One kind of envelope (amplifier, low-pass, high-pass or LFO) of up to eight voices, a
+        voice to a lane. */
+    struct EnvelopeLanes
+    {
+        Float8 value, attack, decay, release, sustain;
+        Int8 stage;
+
+        void load (const VoiceEnvelope& env, int lane) noexcept
+        {
+            value[lane] = env.value;
+            attack[lane] = env.attackIncrement;
+            decay[lane] = env.decayCoefficient;
+            release[lane] = env.releaseCoefficient;
+            sustain[lane] = env.sustain;
+            stage[lane] = (int) env.stage;
+        }
+
+        void store (VoiceEnvelope& env, int lane) const noexcept
+        {
+            env.value = value[lane];
+            env.stage = (EnvStage) stage[lane];
+        }
+
+        /** VoiceEnvelope::step in every lane of live: each stage's step is formed and the
+            lane's own is kept, with the same operations as the scalar step. */
+        [[gnu::always_inline]] inline void step (Int8 live) noexcept
+        {
+            const Float8 one = Float8 {} + 1.0f;
+            const Int8 absMask = Int8 {} + 0x7fffffff;
+
+            const Float8 attacked = value + attack;
+            const Int8 attackDone = attacked >= one;
+            const Float8 decayed = sustain + (value - sustain) * decay;
+            const Int8 decayDone = (Float8) ((Int8) (decayed - sustain) & absMask) < 0.0005f;
+            const Float8 released = value * release;
+            const Int8 releaseDone = released < 0.0002f;
+
+            const Int8 isAttack = stage == 1, isDecay = stage == 2, isSustain = stage == 3, isRelease = stage == 4;
+            Float8 next = isAttack ? (attackDone ? one : attacked)
+                        : isDecay ? (decayDone ? sustain : decayed)
+                        : isSustain ? sustain
+                        : isRelease ? (releaseDone ? Float8 {} : released)
+                        : value;
+            Int8 nextStage = isAttack ? (attackDone ? stage + 1 : stage)
+                           : isDecay ? (decayDone ? stage + 1 : stage)
+                           : isRelease ? (releaseDone ? Int8 {} : stage)
+                           : stage;
+            value = live ? next : value;
+            stage = live ? nextStage : stage;
+        }
+    };
+
+    /** The envelopes of up to eight voices stepped side by side for up to length samples; a
+        voice whose amplifier goes idle stops after that step, as its control pass would. */
+    __attribute__ ((target ("avx2"))) void stepEnvelopeLanes (Voice* const* group, VoiceChunk* const* chunks, int count, int length) noexcept
+    {
+        EnvelopeLanes lanes[4] {};      // amplifier, low-pass, high-pass, LFO
+        Int8 live {};
+        Int8 steps = Int8 {} + length;
+
+        for (int j = 0; j < count; ++j)
+        {
+            Voice& v = *group[j];
+            lanes[0].load (v.ampEnv, j);
+            lanes[1].load (v.lpfEnv, j);
+            lanes[2].load (v.hpfEnv, j);
+            lanes[3].load (v.lfoEnv, j);
+            live[j] = -1;
+            chunks[j]->envBefore[0] = v.lpfEnv.value;
+            chunks[j]->envBefore[1] = v.hpfEnv.value;
+            chunks[j]->envBefore[2] = v.lfoEnv.value;
+        }
+
+        alignas (32) Float8 rows[4][VoiceChunk::maxLength];
+        int i = 0;
+
+        for (; i < length && anyLane (live); ++i)
+        {
+            for (int e = 0; e < 4; ++e)
+            {
+                lanes[e].step (live);
+                rows[e][i] = lanes[e].value;
+            }
+
+            const Int8 ended = live & (lanes[0].stage == 0);
+            steps = ended ? Int8 {} + (i + 1) : steps;
+            live &= ~ended;
+        }
+
+        for (int j = 0; j < count; ++j)
+        {
+            Voice& v = *group[j];
+            lanes[0].store (v.ampEnv, j);
+            lanes[1].store (v.lpfEnv, j);
+            lanes[2].store (v.hpfEnv, j);
+            lanes[3].store (v.lfoEnv, j);
+            chunks[j]->steppedAhead = steps[j];
+            chunks[j]->endedAhead = steps[j] < length || v.ampEnv.stage == EnvStage::Idle;
+        }
+
+        // Rows past the last step make up the last eight; their columns land past the steps.
+        const int padded = (i + 7) / 8 * 8;
+
+        for (int e = 0; e < 4; ++e)
+        {
+            for (int r = i; r < padded; ++r)
+                rows[e][r] = Float8 {};
+
+            for (int r = 0; r < padded; r += 8)
+            {
+                float* columns[8] {};
+
+                for (int j = 0; j < count; ++j)
+                {
+                    auto& c = *chunks[j];
+                    float* const signals[4] = { c.amp, c.lowEnv, c.highEnv, c.modEnv };
+                    columns[j] = signals[e] + r;
+                }
+
+                transposeRows (rows[e] + r, columns);
+            }
+        }
+    }
+   #endif
+}
+
+void Voice::stepEnvelopesAhead (Voice* voices, VoiceChunk* chunks, int count, int numSamples) noexcept
+{
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    // A decay's step is the longest chain of the four kinds: one voice's decaying envelope
+    // takes about a third as long as the envelopes of eight voices side by side do. So that
+    // is done where four voices or more have an envelope that decays, and then for every
+    // voice whose envelopes move. Voices waiting for their start delay keep stepping in their
+    // own control pass, since a tick there starts their envelopes.
+    if (! wideVectors)
+        return;
+
+    const auto decaying = [] (const VoiceEnvelope& env) { return env.stage == EnvStage::Decay && ! stepChangesNothing (env); };
+    Voice* group[8];
+    VoiceChunk* groupChunks[8];
+    int grouped = 0, decayingVoices = 0;
+
+    for (int v = 0; v < count && grouped < 8; ++v)
+    {
+        Voice& voice = voices[v];
+
+        if (! voice.active || voice.delayPending)
+            continue;
+
+        const bool decays = decaying (voice.ampEnv) || decaying (voice.lpfEnv) || decaying (voice.hpfEnv) || decaying (voice.lfoEnv);
+
+        if (decays || ! (settled (voice.ampEnv) && settled (voice.lpfEnv) && settled (voice.hpfEnv) && settled (voice.lfoEnv)))
+        {
+            group[grouped] = &voice;
+            groupChunks[grouped] = &chunks[v];
+            ++grouped;
+            decayingVoices += decays ? 1 : 0;
+        }
+    }
+
+    if (decayingVoices >= 4)
+        stepEnvelopeLanes (group, groupChunks, grouped, std::min (numSamples, VoiceChunk::maxLength));
+   #else
+    juce::ignoreUnused (voices, chunks, count, numSamples);
    #endif
 }
 

@@ -252,6 +252,12 @@ public:
     static void filterChunks (Voice* const* group, VoiceChunk* const* chunks, int count) noexcept;
     void endChunk (const VoiceChunk& chunk, float* out, const LineState& state) const noexcept;
 
+    /** Before the control passes of a line's chunk: where enough of its voices have envelopes
+        that move (and no start delay pending), steps their envelopes for up to numSamples
+        samples side by side, leaving the values in their chunks for the control pass. The
+        same steps, in the same order, as the control pass would take. */
+    static void stepEnvelopesAhead (Voice* voices, VoiceChunk* chunks, int count, int numSamples) noexcept;
+
     /** The snapshot values the tick settings come from: equal sources give equal settings. */
     struct SettingsSource
     {
@@ -272,7 +278,8 @@ private:
     template <size_t pairs>
     static void filterGroup (Voice* const* group, VoiceChunk* const* chunks) noexcept;
 
-    void controlTick (const LineState& state, const TickSettings& settings, VoiceChunk::Segment& segment);
+    void controlTick (const LineState& state, const TickSettings& settings, VoiceChunk::Segment& segment,
+                      float lowEnv, float highEnv, float modEnv);
 };
 
 } // namespace Orv
