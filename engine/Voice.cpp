@@ -11,6 +11,7 @@
 #include "engine/WaveBank.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -1384,13 +1385,14 @@ namespace
         Int8 live {};
         Int8 steps = Int8 {} + length;
 
+        const auto envelopesOf = [] (Voice& v) { return std::array<VoiceEnvelope*, 4> { &v.ampEnv, &v.lpfEnv, &v.hpfEnv, &v.lfoEnv }; };
+
         for (int j = 0; j < count; ++j)
         {
             Voice& v = *group[j];
-            lanes[0].load (v.ampEnv, j);
-            lanes[1].load (v.lpfEnv, j);
-            lanes[2].load (v.hpfEnv, j);
-            lanes[3].load (v.lfoEnv, j);
+            const auto envelopes = envelopesOf (v);
+            for (size_t e = 0; e < 4; ++e)
+                lanes[e].load (*envelopes[e], j);
             live[j] = -1;
             chunks[j]->envBefore[0] = v.lpfEnv.value;
             chunks[j]->envBefore[1] = v.hpfEnv.value;
@@ -1416,10 +1418,9 @@ namespace
         for (int j = 0; j < count; ++j)
         {
             Voice& v = *group[j];
-            lanes[0].store (v.ampEnv, j);
-            lanes[1].store (v.lpfEnv, j);
-            lanes[2].store (v.hpfEnv, j);
-            lanes[3].store (v.lfoEnv, j);
+            const auto envelopes = envelopesOf (v);
+            for (size_t e = 0; e < 4; ++e)
+                lanes[e].store (*envelopes[e], j);
             chunks[j]->steppedAhead = steps[j];
             chunks[j]->endedAhead = steps[j] < length || v.ampEnv.stage == EnvStage::Idle;
         }

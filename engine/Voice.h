@@ -24,7 +24,10 @@ namespace Orv
     Rendering goes in chunks of up to 64 samples, each in passes over a VoiceChunk:
       - control: ticks and envelope steps run by run (a run ends where the next tick is due),
         capturing what each run's samples read; the white-noise draws are made here too, so
-        the voice's random sequence is the same as sample-by-sample rendering would give;
+        the voice's random sequence is the same as sample-by-sample rendering would give.
+        Envelopes move on their own but where a tick ends a start delay, so a line whose
+        voices' envelopes decay steps them for the whole chunk first, eight voices side by
+        side, and the control pass reads their values;
       - tuning: the part of every tick that no later tick needs (oscillator increments,
         table level, filter coefficients: the exp2, tan and divisions), for the ticks of the
         chunk two at a time, so that their long chains overlap;
