@@ -1,4 +1,5 @@
-// Cost of the voice render path: one typical voice, and a full line of eight voices.
+// Cost of the voice render path: one typical voice, and a full line of eight voices (also
+// with envelopes that keep moving).
 // Reported as ns per voice-sample (the "ns/voice-sample" counter).
 
 #include <benchmark/benchmark.h>
@@ -88,18 +89,25 @@ namespace
         renderVoice (state, stallingState(), 10.0);
     }
 
-    void LineRender (benchmark::State& state)
+    // A line of eight voices; with restrikeSeconds > 0 its notes are struck again that often.
+    void renderLine (benchmark::State& state, const Orv::LineState& s, double restrikeSeconds)
     {
         juce::ScopedNoDenormals noDenormals;
         Orv::WaveBank::get();
-        const auto s = typicalState();
         Orv::Line line;
-        for (int note : { 48, 52, 55, 59, 60, 64, 67, 71 })
+        const int notes[] = { 48, 52, 55, 59, 60, 64, 67, 71 };
+        for (int note : notes)
             line.noteOn (note, 0.8f, s, false);
         std::vector<float> buffer (blockSize, 0.0f);
+        const long restrikeBlocks = (long) (restrikeSeconds * sampleRate) / blockSize;
+        long blocks = 0;
 
         for (auto _ : state)
         {
+            if (restrikeBlocks > 0 && ++blocks % restrikeBlocks == 0)
+                for (int note : notes)
+                    line.noteOn (note, 0.8f, s, false);
+
             line.render (buffer.data(), 0, blockSize, s);
             benchmark::DoNotOptimize (buffer.data());
             benchmark::ClobberMemory();
@@ -109,6 +117,21 @@ namespace
             if (! v.active)
                 state.SkipWithError ("a voice ended");
         setCounters (state, Orv::Line::numVoices);
+    }
+
+    void LineRender (benchmark::State& state)
+    {
+        renderLine (state, typicalState(), 0.0);
+    }
+
+    // Envelopes that keep moving: slow decays towards silence, the chord struck again every
+    // two seconds (before any decay ends).
+    void DecayingLineRender (benchmark::State& state)
+    {
+        auto s = typicalState();
+        s.ampEnv[1] = 9.0f; s.ampEnv[2] = 0.0f;
+        s.lpfEnv[1] = 8.0f; s.lpfEnv[2] = 0.0f;
+        renderLine (state, s, 2.0);
     }
 }
 
@@ -161,6 +184,7 @@ namespace
 BENCHMARK (VoiceRender);
 BENCHMARK (StalledVoiceRender);
 BENCHMARK (LineRender);
+BENCHMARK (DecayingLineRender);
 BENCHMARK_TEMPLATE (VoicePass, Pass::control);
 BENCHMARK_TEMPLATE (VoicePass, Pass::tune);
 BENCHMARK_TEMPLATE (VoicePass, Pass::oscillate);

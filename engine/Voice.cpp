@@ -1462,7 +1462,6 @@ void Voice::stepEnvelopesAhead (Voice* voices, VoiceChunk* chunks, int count, in
     if (! wideVectors)
         return;
 
-    const auto decaying = [] (const VoiceEnvelope& env) { return env.stage == EnvStage::Decay && ! stepChangesNothing (env); };
     Voice* group[8];
     VoiceChunk* groupChunks[8];
     int grouped = 0, decayingVoices = 0;
@@ -1474,9 +1473,18 @@ void Voice::stepEnvelopesAhead (Voice* voices, VoiceChunk* chunks, int count, in
         if (! voice.active || voice.delayPending)
             continue;
 
-        const bool decays = decaying (voice.ampEnv) || decaying (voice.lpfEnv) || decaying (voice.hpfEnv) || decaying (voice.lfoEnv);
+        bool moves = false, decays = false;
 
-        if (decays || ! (settled (voice.ampEnv) && settled (voice.lpfEnv) && settled (voice.hpfEnv) && settled (voice.lfoEnv)))
+        for (const auto* env : { &voice.ampEnv, &voice.lpfEnv, &voice.hpfEnv, &voice.lfoEnv })
+        {
+            if (! settled (*env))
+            {
+                moves = true;
+                decays = decays || env->stage == EnvStage::Decay;
+            }
+        }
+
+        if (moves)
         {
             group[grouped] = &voice;
             groupChunks[grouped] = &chunks[v];
