@@ -1462,6 +1462,17 @@ void Voice::stepEnvelopesAhead (Voice* voices, VoiceChunk* chunks, int count, in
     if (! wideVectors)
         return;
 
+    // First by their stages alone, which is all a sustained chord takes.
+    const auto mayDecay = [] (const Voice& v)
+    {
+        return v.active && ! v.delayPending
+            && (v.ampEnv.stage == EnvStage::Decay || v.lpfEnv.stage == EnvStage::Decay
+                || v.hpfEnv.stage == EnvStage::Decay || v.lfoEnv.stage == EnvStage::Decay);
+    };
+
+    if (std::count_if (voices, voices + count, mayDecay) < 4)
+        return;
+
     Voice* group[8];
     VoiceChunk* groupChunks[8];
     int grouped = 0, decayingVoices = 0;
