@@ -395,9 +395,7 @@ int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& sta
         if (seg.ticked)
         {
             if (ahead)
-                controlTick (state, settings, seg, done == 0 ? chunk.envBefore[0] : chunk.lowEnv[done - 1],
-                             done == 0 ? chunk.envBefore[1] : chunk.highEnv[done - 1],
-                             done == 0 ? chunk.envBefore[2] : chunk.modEnv[done - 1]);
+                controlTick (state, settings, seg, chunk.lowEnv[done], chunk.highEnv[done], chunk.modEnv[done]);
             else
                 controlTick (state, settings, seg, lpfEnv.value, hpfEnv.value, lfoEnv.value);
         }
@@ -424,7 +422,8 @@ int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& sta
         sampleCount += (std::uint32_t) n;
         done += n;
 
-        if (ahead ? done == chunk.steppedAhead && chunk.endedAhead : mayEnd && ampEnv.stage == EnvStage::Idle)
+        // Stepped ahead, the amplifier is where the last step left it.
+        if (mayEnd && ampEnv.stage == EnvStage::Idle && (! ahead || done == chunk.steppedAhead))
         {
             active = false;
             break;
@@ -848,14 +847,8 @@ namespace
         }
     }
 
-    /** Steps a vector of phases through the samples [i, end), all with the same step, writing
-        each sample's phases (before its step) through put. A wrap subtracts 1 from the lanes
-        that reached it, which leaves the others as they are, so each lane is what its own phase
-        would be on its own.
-        Two samples at a time: when no lane reached 1 after two steps, none did after the first
-        either (the increments are not negative). A wrap is handled one sample at a time; it
-        happens about once per cycle of each oscillator, and a select instead of the branch
-        would lengthen the loop-carried chain. */
+    /** One sample of stepPhases: puts sample k's phases, steps them and wraps the lanes that
+        reached 1. */
     template <typename Vector, typename Put>
     [[gnu::always_inline]] inline void stepPhase (Vector& p, Vector step, int k, const Put& put) noexcept
     {
@@ -867,6 +860,14 @@ namespace
             p -= p >= one ? one : Vector {};
     }
 
+    /** Steps a vector of phases through the samples [i, end), all with the same step, writing
+        each sample's phases (before its step) through put. A wrap subtracts 1 from the lanes
+        that reached it, which leaves the others as they are, so each lane is what its own phase
+        would be on its own.
+        Two samples at a time: when no lane reached 1 after two steps, none did after the first
+        either (the increments are not negative). A wrap is handled one sample at a time; it
+        happens about once per cycle of each oscillator, and a select instead of the branch
+        would lengthen the loop-carried chain. */
     template <typename Vector, typename Put>
     [[gnu::always_inline]] inline void stepPhases (Vector& p, Vector step, int i, int end, const Put& put) noexcept
     {
@@ -938,24 +939,25 @@ namespace
     /** The phases of two voices whose chunks have the same length, in the two halves of one
         256-bit vector: the chain of each sample serves both. Their runs end at different
         samples, so the steps are joined anew wherever one ends. */
-    __attribute__ ((target ("avx2"))) void advancePhasePair (Voice& va, const VoiceChunk& ca, OscillatorSamples& sa,
-                                                             Voice& vb, const VoiceChunk& cb, OscillatorSamples& sb) noexcept
+    __attribute__ ((target ("avx2"))) void advancePhasePair (Voice* const* group, VoiceChunk* const* chunks,
+                                                             OscillatorSamples* samples) noexcept
     {
+        Voice& va = *group[0];
+        Voice& vb = *group[1];
         Float8 p { va.pulsePhase, va.sinePhase, va.wavePhase, 0.0f, vb.pulsePhase, vb.sinePhase, vb.wavePhase, 0.0f };
-        const PutPhasePair put { sa.phases, sb.phases };
+        const PutPhasePair put { samples[0].phases, samples[1].phases };
+        const int length = chunks[0]->length;
+        int segment[2] {};
 
-        int segA = 0, segB = 0;
-
-        for (int i = 0; i < ca.length; )
+        for (int i = 0; i < length; )
         {
-            const auto& a = ca.segments[segA];
-            const auto& b = cb.segments[segB];
-            const int end = std::min (a.start + a.length, b.start + b.length);
+            const int end = firstRunEnd (chunks, segment, 2, length);
+            const auto& a = chunks[0]->segments[segment[0]];
+            const auto& b = chunks[1]->segments[segment[1]];
             const Float8 step { a.pulseIncrement, a.sineIncrement, a.waveIncrement, 0.0f,
                                 b.pulseIncrement, b.sineIncrement, b.waveIncrement, 0.0f };
             stepPhases (p, step, i, end, put);
-            segA += a.start + a.length == end ? 1 : 0;
-            segB += b.start + b.length == end ? 1 : 0;
+            nextRuns (chunks, segment, 2, end, length, [] (int) {});
             i = end;
         }
 
@@ -1097,7 +1099,7 @@ void Voice::oscillateChunks (Voice* const* group, VoiceChunk* const* chunks, int
         else if (n > 2)
             advancePhaseGroup<2> (group, chunks, samples, n);
         else
-            advancePhasePair (*group[0], *chunks[0], samples[0], *group[1], *chunks[1], samples[1]);
+            advancePhasePair (group, chunks, samples);
 
         for (int j = 0; j < n; ++j)
             oscillateSamples (*chunks[j], samples[j], state);
@@ -1109,7 +1111,6 @@ void Voice::oscillateChunks (Voice* const* group, VoiceChunk* const* chunks, int
     for (; v < count; ++v)
         group[v]->oscillateChunk (*chunks[v], state);
 }
-
 
 void Voice::filterChunk (VoiceChunk& chunk) noexcept
 {
@@ -1230,6 +1231,31 @@ namespace
         }
     }
 
+    /** Turns rows 0 .. n - 1 (one vector of eight lanes for each sample) into the signals of
+        their lanes: lane c's samples go to columnOf (c), or nowhere where that is null. The
+        rows up to the next multiple of eight are zeroed first; their columns land past n. */
+    template <typename ColumnOf>
+    [[gnu::always_inline]] inline void rowsToColumns (Float8* rows, int n, const ColumnOf& columnOf) noexcept
+    {
+        const int padded = (n + 7) / 8 * 8;
+
+        for (int r = n; r < padded; ++r)
+            rows[r] = Float8 {};
+
+        for (int r = 0; r < padded; r += 8)
+        {
+            float* columns[8];
+
+            for (int c = 0; c < 8; ++c)
+            {
+                float* const column = columnOf (c);
+                columns[c] = column != nullptr ? column + r : nullptr;
+            }
+
+            transposeRows (rows + r, columns);
+        }
+    }
+
     /** The filters of up to 4 vectors voices in 256-bit vectors, for processors with AVX2:
         voice j's low-pass and high-pass filters take lanes 2 (j % 4) and 2 (j % 4) + 1 of
         vector j / 4; lanes without a voice run on zeros. Each sample's outputs are kept as one
@@ -1300,28 +1326,13 @@ namespace
         for (int j = 0; j < count; ++j)
             store (lanes[j / 4], group[j]->lpf, group[j]->hpf, 2 * (j % 4));
 
-        // Rows past the end make up the last eight; their columns land past the chunk's end.
-        const int padded = (length + 7) / 8 * 8;
-
         for (size_t q = 0; q < vectors; ++q)
         {
-            const int voices = std::min (4, count - 4 * (int) q);
-
-            for (int r = length; r < padded; ++r)
-                outputs[q][r] = Float8 {};
-
-            for (int r = 0; r < padded; r += 8)
+            rowsToColumns (outputs[q], length, [&] (int c) -> float*
             {
-                float* columns[8] {};
-
-                for (int l = 0; l < voices; ++l)
-                {
-                    columns[2 * l] = chunks[4 * (int) q + l]->lows + r;
-                    columns[2 * l + 1] = chunks[4 * (int) q + l]->highs + r;
-                }
-
-                transposeRows (outputs[q] + r, columns);
-            }
+                const int j = 4 * (int) q + c / 2;
+                return j >= count ? nullptr : c % 2 == 0 ? chunks[j]->lows : chunks[j]->highs;
+            });
         }
     }
 
@@ -1394,9 +1405,6 @@ namespace
             for (size_t e = 0; e < 4; ++e)
                 lanes[e].load (*envelopes[e], j);
             live[j] = -1;
-            chunks[j]->envBefore[0] = v.lpfEnv.value;
-            chunks[j]->envBefore[1] = v.hpfEnv.value;
-            chunks[j]->envBefore[2] = v.lfoEnv.value;
         }
 
         alignas (32) Float8 rows[4][VoiceChunk::maxLength];
@@ -1404,11 +1412,15 @@ namespace
 
         for (; i < length && anyLane (live); ++i)
         {
-            for (int e = 0; e < 4; ++e)
-            {
-                lanes[e].step (live);
+            // The other envelopes as a tick at this sample reads them, before its step; the
+            // amplifier as the output reads it, after.
+            for (int e = 1; e < 4; ++e)
                 rows[e][i] = lanes[e].value;
-            }
+
+            for (auto& kind : lanes)
+                kind.step (live);
+
+            rows[0][i] = lanes[0].value;
 
             const Int8 ended = live & (lanes[0].stage == 0);
             steps = ended ? Int8 {} + (i + 1) : steps;
@@ -1422,30 +1434,19 @@ namespace
             for (size_t e = 0; e < 4; ++e)
                 lanes[e].store (*envelopes[e], j);
             chunks[j]->steppedAhead = steps[j];
-            chunks[j]->endedAhead = steps[j] < length || v.ampEnv.stage == EnvStage::Idle;
         }
 
-        // Rows past the last step make up the last eight; their columns land past the steps.
-        const int padded = (i + 7) / 8 * 8;
-
-        for (int e = 0; e < 4; ++e)
+        for (size_t e = 0; e < 4; ++e)
         {
-            for (int r = i; r < padded; ++r)
-                rows[e][r] = Float8 {};
-
-            for (int r = 0; r < padded; r += 8)
+            rowsToColumns (rows[e], i, [&] (int j) -> float*
             {
-                float* columns[8] {};
+                if (j >= count)
+                    return nullptr;
 
-                for (int j = 0; j < count; ++j)
-                {
-                    auto& c = *chunks[j];
-                    float* const signals[4] = { c.amp, c.lowEnv, c.highEnv, c.modEnv };
-                    columns[j] = signals[e] + r;
-                }
-
-                transposeRows (rows[e] + r, columns);
-            }
+                auto& c = *chunks[j];
+                float* const signals[4] = { c.amp, c.lowEnv, c.highEnv, c.modEnv };
+                return signals[e];
+            });
         }
     }
    #endif

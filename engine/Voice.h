@@ -273,7 +273,6 @@ public:
     };
 
 private:
-
     // The settings of the last snapshot render() was given, and their source.
     SettingsSource cachedSource { LineState {} };
     TickSettings cachedSettings { LineState {} };

@@ -48,12 +48,11 @@ struct VoiceChunk
     float highs[maxLength];         // high-pass output
 
     /** Envelopes a line stepped ahead for the whole chunk, several voices at once: the steps
-        taken (-1: none, the control pass steps them itself), whether the amplifier went idle at
-        the last of them, and the low-pass, high-pass and LFO envelope values before the first
-        step and after each (the amplifier's are in amp). */
+        taken (-1: none, the control pass steps them itself; fewer than asked when the
+        amplifier went idle at the last of them), and the low-pass, high-pass and LFO envelope
+        values before each step, as a tick there reads them (the amplifier's after each step
+        are in amp). */
     int steppedAhead = -1;
-    bool endedAhead = false;
-    float envBefore[3] {};
     float lowEnv[maxLength];
     float highEnv[maxLength];
     float modEnv[maxLength];
