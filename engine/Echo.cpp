@@ -1,4 +1,5 @@
 #include "engine/Echo.h"
+#include "engine/DelayTap.h"
 #include "engine/Silence.h"
 
 #include <algorithm>
@@ -104,18 +105,7 @@ void Echo::process (float* samples, int numSamples, float delaySeconds, float fe
         int r0 = w;
         for (i = 0; i < m; ++i)
         {
-            float r = (float) r0 - delays[i];
-            while (r < 0.0f)
-                r += n;
-
-            // A position just below 0 can round up to the line length itself: that is position 0.
-            if (r >= n)
-                r -= n;
-
-            const int i0 = (int) r;
-            const float f = r - (float) i0;
-            const int i1 = i0 + 1 == length ? 0 : i0 + 1;
-            taps[i] = line[i0] + (line[i1] - line[i0]) * f;
+            taps[i] = delayTap (line, length, r0, delays[i]);
 
             if (++r0 == length)
                 r0 = 0;

@@ -9,6 +9,7 @@
 #endif
 
 #include "processor/PluginProcessor.h"
+#include "engine/DelayTap.h"
 #include "engine/Silence.h"
 #include "engine/SineCycle.h"
 #include "processor/OutputStageTanh.h"
@@ -257,20 +258,6 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
                 delayRight[i] = ((0.5f + 0.5f * Orv::sineOfCycle (ahead >= 1.0f ? ahead - 1.0f : ahead)) * depth + 8.0f) * 0.001f * r;
             }
 
-            const auto tap = [] (const float* line, int size, int w, float delay)
-            {
-                float position = (float) w - delay;
-                while (position < 0.0f)
-                    position += (float) size;
-                // A position just below 0 can round up to the line length itself: that is position 0.
-                if (position >= (float) size)
-                    position -= (float) size;
-                const int i = (int) position;
-                const float f = position - (float) i;
-                const int j = i + 1 >= size ? 0 : i + 1;
-                return line[i] + (line[j] - line[i]) * f;
-            };
-
             // Every tap reads more than the shortest delay of the block less 2 samples back:
             // within a stretch that long no tap touches a sample written earlier in the same
             // stretch. Each stretch reads all its taps (into the delay arrays), then writes
@@ -290,8 +277,8 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
 
                 for (int i = start, at = w; i < start + m; ++i)
                 {
-                    delayLeft[i] = tap (lineLeft, length, at, delayLeft[i]);
-                    delayRight[i] = tap (lineRight, rightLength, at, delayRight[i]);
+                    delayLeft[i] = Orv::delayTap (lineLeft, length, at, delayLeft[i]);
+                    delayRight[i] = Orv::delayTap (lineRight, rightLength, at, delayRight[i]);
                     at = at + 1 >= length ? 0 : at + 1;
                 }
 
