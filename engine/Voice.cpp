@@ -724,11 +724,24 @@ namespace
         int offsets[VoiceChunk::maxLength];     // of each run's table level from the first run's
     };
 
+    /** The levels of a line's three oscillators. */
+    struct OscillatorLevels
+    {
+        float pulse, wave, sine;
+    };
+
     /** The table read (or noise), the band-limited pulse, the filter input and the sine of a
-        vector of samples at a time, from i = 0 up to the end (a multiple of the lanes). */
-    template <typename Vector>
+        vector of samples at a time, from i = 0 up to the end (a multiple of the lanes).
+
+        An oscillator at level 0 is left out. Its samples are finite, so times 0 they are zeros,
+        and adding a zero leaves every other value as it is, except that it may turn a -0 into
+        +0: what is left out changes no value but the sign of a zero. The filters only add,
+        subtract and multiply, so a zero's sign goes no further than zeros; a line's output,
+        which starts at +0 and is only added to, never holds -0 and so ends up the same.
+        The sines are then not written at all: the output sum leaves them out as well. */
+    template <typename Vector, bool pulses, bool waves, bool sines>
     [[gnu::always_inline]] inline void oscillateLanes (const OscillatorSamples& in, VoiceChunk& chunk, int end,
-                                                       const float* tables, bool noise, float pulseLevel, float waveLevel) noexcept
+                                                       const float* tables, bool noise, OscillatorLevels levels) noexcept
     {
         using Ints = typename Lanes<Vector>::Ints;
         constexpr int lanes = Lanes<Vector>::count;
@@ -736,13 +749,13 @@ namespace
 
         for (int i = 0; i < end; i += lanes)
         {
-            const Vector t = phaseOf<0, Vector> (in.phases + i);
-            const Vector sp = phaseOf<1, Vector> (in.phases + i);
-
             // Wave table (linear interpolation, guard sample at 2048) or white noise
-            Vector wave;
+            Vector wave {};
 
-            if (noise)
+            if constexpr (! waves)
+            {
+            }
+            else if (noise)
             {
                 wave = loadVector<Vector> (chunk.noise + i);
             }
@@ -788,29 +801,57 @@ namespace
             // corrections are non-zero only within one increment of an edge; elsewhere the
             // pulse is the naive one less its mean, which the full expression also gives there
             // (it adds and subtracts zeros).
-            const Vector dt = loadVector<Vector> (in.increments + i);
-            const Vector w = loadVector<Vector> (in.widths + i);
-            const Vector shifted = t + 1.0f - w;
-            const Vector t2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
-            const Vector naive = t < w ? one : -one;
-            const Vector mean = 2.0f * w - 1.0f;
-            const Vector nearEnd = 1.0f - dt;
-            Vector pulse = naive - mean;
+            if constexpr (pulses)
+            {
+                const Vector t = phaseOf<0, Vector> (in.phases + i);
+                const Vector dt = loadVector<Vector> (in.increments + i);
+                const Vector w = loadVector<Vector> (in.widths + i);
+                const Vector shifted = t + 1.0f - w;
+                const Vector t2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
+                const Vector naive = t < w ? one : -one;
+                const Vector mean = 2.0f * w - 1.0f;
+                const Vector nearEnd = 1.0f - dt;
+                Vector pulse = naive - mean;
 
-            if (__builtin_expect (anyLane ((t < dt) | (t > nearEnd) | (t2 < dt) | (t2 > nearEnd)), 0))
-                pulse = naive + blepOf (t, dt) - blepOf (t2, dt) - mean;
+                if (__builtin_expect (anyLane ((t < dt) | (t > nearEnd) | (t2 < dt) | (t2 > nearEnd)), 0))
+                    pulse = naive + blepOf (t, dt) - blepOf (t2, dt) - mean;
 
-            storeVector (chunk.input + i, pulse * pulseLevel + wave * waveLevel);
-            storeVector (chunk.sines + i, sineOfCycle (sp));
+                storeVector (chunk.input + i, waves ? pulse * levels.pulse + wave * levels.wave : pulse * levels.pulse);
+            }
+            else
+            {
+                storeVector (chunk.input + i, wave * levels.wave);
+            }
+
+            if constexpr (sines)
+                storeVector (chunk.sines + i, sineOfCycle (phaseOf<1, Vector> (in.phases + i)));
+        }
+    }
+
+    /** oscillateLanes for the oscillators that are heard. */
+    template <typename Vector>
+    [[gnu::always_inline]] inline void oscillateLanes (const OscillatorSamples& in, VoiceChunk& chunk, int end,
+                                                       const float* tables, bool noise, OscillatorLevels levels) noexcept
+    {
+        switch ((levels.pulse != 0.0f ? 4 : 0) | (levels.wave != 0.0f ? 2 : 0) | (levels.sine != 0.0f ? 1 : 0))
+        {
+            case 7:  oscillateLanes<Vector, true, true, true> (in, chunk, end, tables, noise, levels); break;
+            case 6:  oscillateLanes<Vector, true, true, false> (in, chunk, end, tables, noise, levels); break;
+            case 5:  oscillateLanes<Vector, true, false, true> (in, chunk, end, tables, noise, levels); break;
+            case 4:  oscillateLanes<Vector, true, false, false> (in, chunk, end, tables, noise, levels); break;
+            case 3:  oscillateLanes<Vector, false, true, true> (in, chunk, end, tables, noise, levels); break;
+            case 2:  oscillateLanes<Vector, false, true, false> (in, chunk, end, tables, noise, levels); break;
+            case 1:  oscillateLanes<Vector, false, false, true> (in, chunk, end, tables, noise, levels); break;
+            default: oscillateLanes<Vector, false, false, false> (in, chunk, end, tables, noise, levels); break;
         }
     }
 
    #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
     /** Eight samples at a time in the 256-bit registers of processors that have them. */
     __attribute__ ((target ("avx2"))) void oscillateEightLanes (const OscillatorSamples& in, VoiceChunk& chunk, int end,
-                                                                const float* tables, bool noise, float pulseLevel, float waveLevel) noexcept
+                                                                const float* tables, bool noise, OscillatorLevels levels) noexcept
     {
-        oscillateLanes<Float8> (in, chunk, end, tables, noise, pulseLevel, waveLevel);
+        oscillateLanes<Float8> (in, chunk, end, tables, noise, levels);
     }
    #endif
 }
@@ -1044,8 +1085,9 @@ namespace
     {
         const float* const tables = chunk.segments[0].mipTable;
 
-        // Samples past the end fill the last vector; they are never read.
+        // Samples past the end fill the last vector; they are never used.
         const bool noise = state.waveIndex == 0;
+        const OscillatorLevels levels { state.pulseLevel, state.waveLevel, state.sineLevel };
         const int lanes = Voice::wideVectors ? 8 : 4;
         const int padded = (chunk.length + lanes - 1) / lanes * lanes;
 
@@ -1060,12 +1102,12 @@ namespace
        #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
         if (Voice::wideVectors)
         {
-            oscillateEightLanes (samples, chunk, padded, tables, noise, state.pulseLevel, state.waveLevel);
+            oscillateEightLanes (samples, chunk, padded, tables, noise, levels);
             return;
         }
        #endif
 
-        oscillateLanes<Float4> (samples, chunk, padded, tables, noise, state.pulseLevel, state.waveLevel);
+        oscillateLanes<Float4> (samples, chunk, padded, tables, noise, levels);
     }
 }
 
@@ -1264,10 +1306,8 @@ namespace
     __attribute__ ((target ("avx2"))) void filterWide (Voice* const* group, VoiceChunk* const* chunks, int count) noexcept
     {
         constexpr int slots = 4 * (int) vectors;
-        alignas (32) static const float silence[VoiceChunk::maxLength] {};
         FilterLanesOf<Float8> lanes[vectors] {};
         alignas (32) float coefficients[4][8 * vectors] {};     // 2 a1, 2 a2, 2 a3, k
-        const float* inputs[(size_t) slots];
         int segment[(size_t) slots] {};
 
         const auto takeCoefficients = [&] (int j)
@@ -1279,18 +1319,32 @@ namespace
             std::memcpy (&coefficients[3][2 * j], &seg.k, 2 * sizeof (float));
         };
 
-        for (int j = 0; j < slots; ++j)
+        for (int j = 0; j < count && j < slots; ++j)
         {
-            inputs[j] = j < count ? chunks[j]->input : silence;
-
-            if (j < count)
-            {
-                load (lanes[j / 4], group[j]->lpf, group[j]->hpf, 2 * (j % 4));
-                takeCoefficients (j);
-            }
+            load (lanes[j / 4], group[j]->lpf, group[j]->hpf, 2 * (j % 4));
+            takeCoefficients (j);
         }
 
+        // Each sample's inputs of all voices in one vector (lanes without a voice take zeros),
+        // from a transposition eight samples at a time; the oscillator pass wrote the inputs
+        // up to the next multiple of eight.
         const int length = chunks[0]->length;
+        alignas (32) Float8 inputs[VoiceChunk::maxLength];
+
+        for (int r = 0; r < length; r += 8)
+        {
+            Float8 rows[8];
+            float* columns[8];
+
+            for (int j = 0; j < 8; ++j)
+            {
+                rows[j] = j < count ? loadVector<Float8> (chunks[j]->input + r) : Float8 {};
+                columns[j] = reinterpret_cast<float*> (inputs + r + j);
+            }
+
+            transposeRows (rows, columns);
+        }
+
         alignas (32) Float8 outputs[vectors][VoiceChunk::maxLength];
         int i = 0;
 
@@ -1310,12 +1364,14 @@ namespace
 
             for (; i < end; ++i)
             {
+                const Float8 x = inputs[i];
+
                 for (size_t q = 0; q < vectors; ++q)
                 {
-                    const float* const* in = inputs + 4 * q;
-                    const float xa = in[0][i], xb = in[1][i], xc = in[2][i], xd = in[3][i];
                     auto& l = lanes[q];
-                    l.process (Float8 { xa, xa, xb, xb, xc, xc, xd, xd }, a1[q], a2[q], a3[q], k[q]);
+                    l.process (q == 0 ? __builtin_shufflevector (x, x, 0, 0, 1, 1, 2, 2, 3, 3)
+                                      : __builtin_shufflevector (x, x, 4, 4, 5, 5, 6, 6, 7, 7),
+                               a1[q], a2[q], a3[q], k[q]);
                     outputs[q][i] = __builtin_shufflevector (l.low, l.high, 0, 9, 2, 11, 4, 13, 6, 15);
                 }
             }
@@ -1555,9 +1611,16 @@ namespace
 
         [[gnu::always_inline]] inline void addTo (float* out, const VoiceChunk& chunk) const noexcept
         {
-            for (int i = 0; i < chunk.length; ++i)
-                out[i] += gain * chunk.amp[i] * ((chunk.lows[i] * lowMix + chunk.highs[i] * highMix) * filterLevel
-                                                 + chunk.sines[i] * sineLevel);
+            // A sine at level 0 is not written (see oscillateLanes); zeros stand in for it.
+            alignas (32) static const float noSine[VoiceChunk::maxLength] {};
+            add (out, chunk.amp, chunk.lows, chunk.highs, sineLevel != 0.0f ? chunk.sines : noSine, chunk.length);
+        }
+
+        [[gnu::always_inline]] inline void add (float* __restrict out, const float* __restrict amp, const float* __restrict lows,
+                                                const float* __restrict highs, const float* __restrict sines, int n) const noexcept
+        {
+            for (int i = 0; i < n; ++i)
+                out[i] += gain * amp[i] * ((lows[i] * lowMix + highs[i] * highMix) * filterLevel + sines[i] * sineLevel);
         }
     };
 

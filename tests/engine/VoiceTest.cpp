@@ -6,6 +6,7 @@
 #include "engine/WaveBank.h"
 #include "EngineTestHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -647,10 +648,16 @@ TEST (Voice, FourAndEightSampleVectorsAgree)
     if (! Voice::wideVectors)
         GTEST_SKIP() << "this processor takes four samples at a time only";
 
-    for (int waveIndex : { 0, 1, 9 })
+    // Oscillators at level 0 are left out of the sound, each kind on its own.
+    struct Case { int waveIndex; float pulseLevel, waveLevel, sineLevel; };
+    for (const Case c : { Case { 0, 0.5f, 0.5f, 0.5f }, Case { 1, 0.5f, 0.5f, 0.5f }, Case { 9, 0.5f, 0.5f, 0.5f },
+                          Case { 0, 0.0f, 0.5f, 0.0f }, Case { 9, 0.5f, 0.0f, 0.0f }, Case { 9, 0.0f, 0.0f, 0.5f } })
     {
         auto s = typicalState();
-        s.waveIndex = waveIndex;
+        s.waveIndex = c.waveIndex;
+        s.pulseLevel = c.pulseLevel;
+        s.waveLevel = c.waveLevel;
+        s.sineLevel = c.sineLevel;
         s.pwmRate = 30.0f;                    // width and table level change from run to run
         s.vibratoDepth = 1.0f;
         auto wide = seededVoice (5);
@@ -663,8 +670,10 @@ TEST (Voice, FourAndEightSampleVectorsAgree)
         Voice::wideVectors = true;
 
         for (size_t i = 0; i < expected.size(); ++i)
-            ASSERT_EQ (actual[i], expected[i]) << waveIndex << " at " << i;
+            ASSERT_EQ (actual[i], expected[i]) << c.waveIndex << " " << c.pulseLevel << " " << c.waveLevel << " at " << i;
+        EXPECT_GT (*std::max_element (expected.begin(), expected.end()), 0.01f);
         EXPECT_EQ (narrow.pulsePhase, wide.pulsePhase);
+        EXPECT_EQ (narrow.sinePhase, wide.sinePhase);
     }
 
     // A line runs the oscillators and filters of its voices together, two or up to eight at a
