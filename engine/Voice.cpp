@@ -868,10 +868,13 @@ bool Voice::wideVectors = []
 
 namespace
 {
-    /** The per-sample increments, widths and table offsets of a chunk's runs. */
-    void fillRuns (const VoiceChunk& chunk, OscillatorSamples& samples) noexcept
+    /** The per-sample increments, widths and table offsets of a chunk's runs, as far as the
+        oscillators heard read them: the pulse its increments and widths, the wave table its
+        offsets. */
+    void fillRuns (const VoiceChunk& chunk, OscillatorSamples& samples, const LineState& state) noexcept
     {
         const float* const tables = chunk.segments[0].mipTable;
+        const bool pulses = state.pulseLevel != 0.0f, tableReads = state.waveLevel != 0.0f && state.waveIndex != 0;
 
         for (int s = 0; s < chunk.numSegments; ++s)
         {
@@ -879,11 +882,23 @@ namespace
             const float increment = seg.pulseIncrement, width = seg.pulseWidth;
             const int offset = (int) (seg.mipTable - tables);
 
-            for (int i = seg.start; i < seg.start + seg.length; ++i)
+            if (pulses && tableReads)
             {
-                samples.increments[i] = increment;
-                samples.widths[i] = width;
-                samples.offsets[i] = offset;
+                for (int i = seg.start; i < seg.start + seg.length; ++i)
+                {
+                    samples.increments[i] = increment;
+                    samples.widths[i] = width;
+                    samples.offsets[i] = offset;
+                }
+            }
+            else if (pulses)
+            {
+                std::fill (samples.increments + seg.start, samples.increments + seg.start + seg.length, increment);
+                std::fill (samples.widths + seg.start, samples.widths + seg.start + seg.length, width);
+            }
+            else if (tableReads)
+            {
+                std::fill (samples.offsets + seg.start, samples.offsets + seg.start + seg.length, offset);
             }
         }
     }
@@ -1117,7 +1132,7 @@ void Voice::oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept
     // 2. the table read (or noise), the band-limited pulse, the filter input and the sine,
     //    four or eight samples at a time.
     OscillatorSamples samples;
-    fillRuns (chunk, samples);
+    fillRuns (chunk, samples, state);
     advancePhases (*this, chunk, samples);
     oscillateSamples (chunk, samples, state);
 }
@@ -1134,7 +1149,7 @@ void Voice::oscillateChunks (Voice* const* group, VoiceChunk* const* chunks, int
         const int n = std::min (count, 8);
 
         for (int j = 0; j < n; ++j)
-            fillRuns (*chunks[j], samples[j]);
+            fillRuns (*chunks[j], samples[j], state);
 
         if (n > 4)
             advancePhaseGroup<4> (group, chunks, samples, n);
