@@ -749,6 +749,13 @@ namespace
 
         for (int i = 0; i < end; i += lanes)
         {
+            // The pulse's and the sine's phases, from the same shuffles
+            Vector t {}, sp {};
+            if constexpr (pulses)
+                t = phaseOf<0, Vector> (in.phases + i);
+            if constexpr (sines)
+                sp = phaseOf<1, Vector> (in.phases + i);
+
             // Wave table (linear interpolation, guard sample at 2048) or white noise
             Vector wave {};
 
@@ -803,7 +810,6 @@ namespace
             // (it adds and subtracts zeros).
             if constexpr (pulses)
             {
-                const Vector t = phaseOf<0, Vector> (in.phases + i);
                 const Vector dt = loadVector<Vector> (in.increments + i);
                 const Vector w = loadVector<Vector> (in.widths + i);
                 const Vector shifted = t + 1.0f - w;
@@ -824,36 +830,35 @@ namespace
             }
 
             if constexpr (sines)
-                storeVector (chunk.sines + i, sineOfCycle (phaseOf<1, Vector> (in.phases + i)));
-        }
-    }
-
-    /** oscillateLanes for the oscillators that are heard. */
-    template <typename Vector>
-    [[gnu::always_inline]] inline void oscillateLanes (const OscillatorSamples& in, VoiceChunk& chunk, int end,
-                                                       const float* tables, bool noise, OscillatorLevels levels) noexcept
-    {
-        switch ((levels.pulse != 0.0f ? 4 : 0) | (levels.wave != 0.0f ? 2 : 0) | (levels.sine != 0.0f ? 1 : 0))
-        {
-            case 7:  oscillateLanes<Vector, true, true, true> (in, chunk, end, tables, noise, levels); break;
-            case 6:  oscillateLanes<Vector, true, true, false> (in, chunk, end, tables, noise, levels); break;
-            case 5:  oscillateLanes<Vector, true, false, true> (in, chunk, end, tables, noise, levels); break;
-            case 4:  oscillateLanes<Vector, true, false, false> (in, chunk, end, tables, noise, levels); break;
-            case 3:  oscillateLanes<Vector, false, true, true> (in, chunk, end, tables, noise, levels); break;
-            case 2:  oscillateLanes<Vector, false, true, false> (in, chunk, end, tables, noise, levels); break;
-            case 1:  oscillateLanes<Vector, false, false, true> (in, chunk, end, tables, noise, levels); break;
-            default: oscillateLanes<Vector, false, false, false> (in, chunk, end, tables, noise, levels); break;
+                storeVector (chunk.sines + i, sineOfCycle (sp));
         }
     }
 
    #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
     /** Eight samples at a time in the 256-bit registers of processors that have them. */
+    template <bool pulses, bool waves, bool sines>
     __attribute__ ((target ("avx2"))) void oscillateEightLanes (const OscillatorSamples& in, VoiceChunk& chunk, int end,
                                                                 const float* tables, bool noise, OscillatorLevels levels) noexcept
     {
-        oscillateLanes<Float8> (in, chunk, end, tables, noise, levels);
+        oscillateLanes<Float8, pulses, waves, sines> (in, chunk, end, tables, noise, levels);
     }
    #endif
+
+    /** oscillateLanes with the oscillators given, eight or four samples at a time. */
+    template <bool pulses, bool waves, bool sines>
+    void oscillateHeard (const OscillatorSamples& in, VoiceChunk& chunk, int end, const float* tables, bool noise,
+                         OscillatorLevels levels) noexcept
+    {
+       #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+        if (Voice::wideVectors)
+        {
+            oscillateEightLanes<pulses, waves, sines> (in, chunk, end, tables, noise, levels);
+            return;
+        }
+       #endif
+
+        oscillateLanes<Float4, pulses, waves, sines> (in, chunk, end, tables, noise, levels);
+    }
 }
 
 bool Voice::wideVectors = []
@@ -1114,15 +1119,18 @@ namespace
             samples.offsets[i] = 0;
         }
 
-       #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-        if (Voice::wideVectors)
+        // Only the oscillators heard
+        switch ((levels.pulse != 0.0f ? 4 : 0) | (levels.wave != 0.0f ? 2 : 0) | (levels.sine != 0.0f ? 1 : 0))
         {
-            oscillateEightLanes (samples, chunk, padded, tables, noise, levels);
-            return;
+            case 7:  oscillateHeard<true, true, true> (samples, chunk, padded, tables, noise, levels); break;
+            case 6:  oscillateHeard<true, true, false> (samples, chunk, padded, tables, noise, levels); break;
+            case 5:  oscillateHeard<true, false, true> (samples, chunk, padded, tables, noise, levels); break;
+            case 4:  oscillateHeard<true, false, false> (samples, chunk, padded, tables, noise, levels); break;
+            case 3:  oscillateHeard<false, true, true> (samples, chunk, padded, tables, noise, levels); break;
+            case 2:  oscillateHeard<false, true, false> (samples, chunk, padded, tables, noise, levels); break;
+            case 1:  oscillateHeard<false, false, true> (samples, chunk, padded, tables, noise, levels); break;
+            default: oscillateHeard<false, false, false> (samples, chunk, padded, tables, noise, levels); break;
         }
-       #endif
-
-        oscillateLanes<Float4> (samples, chunk, padded, tables, noise, levels);
     }
 }
 
