@@ -108,13 +108,56 @@ void Line::releaseAll()
 
 void Line::render (float* buffer, int start, int numSamples, const LineState& state)
 {
-    // Each voice adds the same samples as its own render() would, and the voices are added in
-    // the order 0 to 7 at every sample. The passes are interleaved across voices: the control
-    // passes of all voices first, then the tuning of their ticks, the oscillators and the
-    // filters of the voices that run the whole chunk together, and the output sums in voice order.
-    // A line with no voice sounding adds nothing.
+    Line* const self = this;
+    const LineState* const states = &state;
+    renderTogether (&self, &buffer, &states, 1, start, numSamples);
+}
+
+void Line::renderTogether (Line* const* lines, float* const* buffers, const LineState* const* states, int count,
+                           int start, int numSamples)
+{
+    // Each voice adds the same samples as its own render() would, and a line's voices are
+    // added in the order 0 to 7 at every sample. The passes are interleaved across voices: the
+    // control passes of all voices of a line first, then the tuning of their ticks, the
+    // oscillators of the voices that run the whole chunk together; then the filters of those
+    // voices of all lines together, and the output sums in voice order. Lines share nothing,
+    // so the order between them changes no sample. A line with no voice sounding adds nothing.
+    Line* sounding[maxTogether];
+    int numSounding = 0;
+    int index[maxTogether];
+
+    for (int i = 0; i < count && i < maxTogether; ++i)
+    {
+        if (lines[i]->beginRender (*states[i]))
+        {
+            index[numSounding] = i;
+            sounding[numSounding++] = lines[i];
+        }
+    }
+
+    for (int done = 0; done < numSamples && numSounding > 0; )
+    {
+        const int length = std::min (numSamples - done, VoiceChunk::maxLength);
+        Voice* group[maxTogether * numVoices];
+        VoiceChunk* groupChunks[maxTogether * numVoices];
+        int grouped = 0;
+
+        for (int l = 0; l < numSounding; ++l)
+            grouped += sounding[l]->beginChunk (length, *states[index[l]], group + grouped, groupChunks + grouped);
+
+        Voice::filterChunks (group, groupChunks, grouped);
+
+        for (int l = 0; l < numSounding; ++l)
+            sounding[l]->endChunk (buffers[index[l]] + start + done, *states[index[l]]);
+
+        done += length;
+    }
+}
+
+bool Line::beginRender (const LineState& state) noexcept
+{
     if (std::none_of (voices.begin(), voices.end(), [] (const Voice& v) { return v.active; }))
-        return;
+        return false;
 
     const Voice::SettingsSource source (state);
 
@@ -124,54 +167,50 @@ void Line::render (float* buffer, int start, int numSamples, const LineState& st
         settings = Voice::TickSettings (state);
     }
 
-    float* out = buffer + start;
-    int done = 0;
+    return true;
+}
 
-    while (done < numSamples)
+int Line::beginChunk (int length, const LineState& state, Voice** group, VoiceChunk** groupChunks)
+{
+    Voice::stepEnvelopesAhead (voices.data(), chunks.data(), numVoices, length);
+
+    for (int v = 0; v < numVoices; ++v)
+        voices[(size_t) v].controlChunk (chunks[(size_t) v], length, state, settings);
+
+    for (int v = 0; v < numVoices; ++v)
+        if (chunks[(size_t) v].length > 0)
+            voices[(size_t) v].tuneChunk (chunks[(size_t) v], state, settings);
+
+    // Voices that run the chunk's full length go through the oscillators together, and are
+    // left for the filters; one that ends in it goes alone.
+    int grouped = 0;
+
+    for (int v = 0; v < numVoices; ++v)
     {
-        const int length = std::min (numSamples - done, VoiceChunk::maxLength);
+        auto& chunk = chunks[(size_t) v];
 
-        Voice::stepEnvelopesAhead (voices.data(), chunks.data(), numVoices, length);
-
-        for (int v = 0; v < numVoices; ++v)
-            voices[(size_t) v].controlChunk (chunks[(size_t) v], length, state, settings);
-
-        for (int v = 0; v < numVoices; ++v)
-            if (chunks[(size_t) v].length > 0)
-                voices[(size_t) v].tuneChunk (chunks[(size_t) v], state, settings);
-
-        // Voices that run the chunk's full length go through the oscillators and the filters
-        // together; one that ends in it goes alone.
-        Voice* group[numVoices];
-        VoiceChunk* groupChunks[numVoices];
-        int grouped = 0;
-
-        for (int v = 0; v < numVoices; ++v)
+        if (chunk.length == length)
         {
-            auto& chunk = chunks[(size_t) v];
-
-            if (chunk.length == length)
-            {
-                group[grouped] = &voices[(size_t) v];
-                groupChunks[grouped] = &chunk;
-                ++grouped;
-            }
-            else if (chunk.length > 0)
-            {
-                voices[(size_t) v].oscillateChunk (chunk, state);
-                voices[(size_t) v].filterChunk (chunk);
-            }
+            group[grouped] = &voices[(size_t) v];
+            groupChunks[grouped] = &chunk;
+            ++grouped;
         }
-
-        Voice::oscillateChunks (group, groupChunks, grouped, state);
-        Voice::filterChunks (group, groupChunks, grouped);
-
-        for (int v = 0; v < numVoices; ++v)
-            if (chunks[(size_t) v].length > 0)
-                voices[(size_t) v].endChunk (chunks[(size_t) v], out + done, state);
-
-        done += length;
+        else if (chunk.length > 0)
+        {
+            voices[(size_t) v].oscillateChunk (chunk, state);
+            voices[(size_t) v].filterChunk (chunk);
+        }
     }
+
+    Voice::oscillateChunks (group, groupChunks, grouped, state);
+    return grouped;
+}
+
+void Line::endChunk (float* out, const LineState& state) noexcept
+{
+    for (int v = 0; v < numVoices; ++v)
+        if (chunks[(size_t) v].length > 0)
+            voices[(size_t) v].endChunk (chunks[(size_t) v], out, state);
 }
 
 void Line::hardSilence() noexcept

@@ -33,6 +33,13 @@ public:
     /** Adds every voice into buffer[start .. start + numSamples - 1]. */
     void render (float* buffer, int start, int numSamples, const LineState& state);
 
+    /** Renders up to maxTogether lines over the same samples, each as its render() would
+        (line i into buffers[i] with states[i]), with the filters of all their voices run side
+        by side. */
+    static constexpr int maxTogether = 2;
+    static void renderTogether (Line* const* lines, float* const* buffers, const LineState* const* states, int count,
+                                int start, int numSamples);
+
     /** Stops every voice at once, empties the note stack and the arpeggiator's keys. */
     void hardSilence() noexcept;
 
@@ -48,6 +55,18 @@ public:
 
 private:
     int voiceToStart() const noexcept;
+
+    /** A chunk's passes up to the filters: envelopes, control and tuning of every voice, then
+        the oscillators, and for a voice that ends in the chunk its filters too. Puts the voices
+        that run the whole chunk, whose filters are still to run, into group and returns how
+        many. */
+    int beginChunk (int length, const LineState& state, Voice** group, VoiceChunk** groupChunks);
+
+    /** Adds the voices' output of a chunk whose filters ran into out, in voice order. */
+    void endChunk (float* out, const LineState& state) noexcept;
+
+    /** Whether a voice sounds; if so, brings the tick settings up to the state. */
+    bool beginRender (const LineState& state) noexcept;
 
     std::array<VoiceChunk, numVoices> chunks;     // render scratch, one per voice
 

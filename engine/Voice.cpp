@@ -1348,24 +1348,29 @@ namespace
             takeCoefficients (j);
         }
 
-        // Each sample's inputs of all voices in one vector (lanes without a voice take zeros),
-        // from a transposition eight samples at a time; the oscillator pass wrote the inputs
-        // up to the next multiple of eight.
+        // Each sample's inputs of eight voices in one vector (lanes without a voice take
+        // zeros), from a transposition eight samples at a time; the oscillator pass wrote the
+        // inputs up to the next multiple of eight.
+        constexpr size_t octets = (vectors + 1) / 2;
         const int length = chunks[0]->length;
-        alignas (32) Float8 inputs[VoiceChunk::maxLength];
+        alignas (32) Float8 inputs[octets][VoiceChunk::maxLength];
 
-        for (int r = 0; r < length; r += 8)
+        for (size_t o = 0; o < octets; ++o)
         {
-            Float8 rows[8];
-            float* columns[8];
-
-            for (int j = 0; j < 8; ++j)
+            for (int r = 0; r < length; r += 8)
             {
-                rows[j] = j < count ? loadVector<Float8> (chunks[j]->input + r) : Float8 {};
-                columns[j] = reinterpret_cast<float*> (inputs + r + j);
-            }
+                Float8 rows[8];
+                float* columns[8];
 
-            transposeRows (rows, columns);
+                for (int j = 0; j < 8; ++j)
+                {
+                    const int voice = 8 * (int) o + j;
+                    rows[j] = voice < count ? loadVector<Float8> (chunks[voice]->input + r) : Float8 {};
+                    columns[j] = reinterpret_cast<float*> (inputs[o] + r + j);
+                }
+
+                transposeRows (rows, columns);
+            }
         }
 
         alignas (32) Float8 outputs[vectors][VoiceChunk::maxLength];
@@ -1387,13 +1392,12 @@ namespace
 
             for (; i < end; ++i)
             {
-                const Float8 x = inputs[i];
-
                 for (size_t q = 0; q < vectors; ++q)
                 {
+                    const Float8 x = inputs[q / 2][i];
                     auto& l = lanes[q];
-                    l.process (q == 0 ? __builtin_shufflevector (x, x, 0, 0, 1, 1, 2, 2, 3, 3)
-                                      : __builtin_shufflevector (x, x, 4, 4, 5, 5, 6, 6, 7, 7),
+                    l.process (q % 2 == 0 ? __builtin_shufflevector (x, x, 0, 0, 1, 1, 2, 2, 3, 3)
+                                          : __builtin_shufflevector (x, x, 4, 4, 5, 5, 6, 6, 7, 7),
                                a1[q], a2[q], a3[q], k[q]);
                     outputs[q][i] = __builtin_shufflevector (l.low, l.high, 0, 9, 2, 11, 4, 13, 6, 15);
                 }
@@ -1596,11 +1600,15 @@ void Voice::filterChunks (Voice* const* group, VoiceChunk* const* chunks, int co
    #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
     if (wideVectors && count > 1)
     {
-        for (int first = 0; first < count; first += 8)
+        for (int first = 0; first < count; first += 16)
         {
-            const int n = std::min (8, count - first);
+            const int n = std::min (16, count - first);
 
-            if (n > 4)
+            if (n > 12)
+                filterWide<4> (group + first, chunks + first, n);
+            else if (n > 8)
+                filterWide<3> (group + first, chunks + first, n);
+            else if (n > 4)
                 filterWide<2> (group + first, chunks + first, n);
             else
                 filterWide<1> (group + first, chunks + first, n);

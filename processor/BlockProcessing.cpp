@@ -223,9 +223,14 @@ void OrvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
                 else
                     target.noteOff (e.note, state);
             }
-
-            target.render (lineBuffer.getWritePointer (line), start, length, state);
         }
+
+        // The lines share nothing, so both render after both took their notes; together, their
+        // voices' filters run side by side.
+        Orv::Line* const both[2] = { &lines[0], &lines[1] };
+        float* const buffers[2] = { lineBuffer.getWritePointer (0), lineBuffer.getWritePointer (1) };
+        const Orv::LineState* const states[2] = { &lineStates[0], &lineStates[1] };
+        Orv::Line::renderTogether (both, buffers, states, 2, start, length);
     }
 
     midi.clear();

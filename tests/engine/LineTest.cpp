@@ -3,6 +3,9 @@
 #include "engine/Line.h"
 #include "EngineTestHelpers.h"
 
+#include <algorithm>
+#include <utility>
+
 using Orv::EnvStage;
 using Orv::Line;
 using Orv::LineState;
@@ -317,4 +320,60 @@ TEST (Line, RendersEveryVoiceIntoOneBuffer)
 
     EXPECT_EQ (buffer, expected);
     EXPECT_EQ (buffer[99], 0.0f);
+}
+
+TEST (Line, LinesRenderedTogetherSoundAsEachAlone)
+{
+    // Two lines with their own settings; voices started apart, so their ticks fall at different
+    // samples; the filters of 5, 11 and 15 voices run side by side, and a line without voices.
+    auto a = OrvTest::typicalState();
+    auto b = OrvTest::typicalState();
+    b.waveIndex = 4;
+    b.lpfCutoff = 3.0f;
+    b.hpfQ = 2.0f;
+    b.pulseLevel = 0.0f;
+
+    for (const auto& voices : { std::pair { 3, 2 }, std::pair { 6, 5 }, std::pair { 8, 7 }, std::pair { 4, 0 } })
+    {
+        for (bool wide : { true, false })
+        {
+            if (wide && ! Voice::wideVectors)
+                continue;
+
+            const bool wideBefore = Voice::wideVectors;
+            Voice::wideVectors = wide;
+            Line lines[2];
+            std::vector<float> scratch (64, 0.0f);
+
+            for (int i = 0; i < 8; ++i)
+            {
+                if (i < voices.first)
+                    lines[0].noteOn (45 + 4 * i, 0.8f, a, false);
+                if (i < voices.second)
+                    lines[1].noteOn (50 + 3 * i, 0.6f, b, false);
+                lines[0].render (scratch.data(), 0, 3 + 2 * i, a);
+                lines[1].render (scratch.data(), 0, 3 + 2 * i, b);
+            }
+
+            Line alone[2] = { lines[0], lines[1] };
+            std::vector<float> together[2] = { std::vector<float> (2000, 0.0f), std::vector<float> (2000, 0.0f) };
+            std::vector<float> expected[2] = { std::vector<float> (2000, 0.0f), std::vector<float> (2000, 0.0f) };
+            Line* const both[2] = { &lines[0], &lines[1] };
+            float* const buffers[2] = { together[0].data(), together[1].data() };
+            const LineState* const states[2] = { &a, &b };
+
+            for (int start = 0; start < 2000; start += 250)
+                Line::renderTogether (both, buffers, states, 2, start, 250);
+            alone[0].render (expected[0].data(), 0, 2000, a);
+            alone[1].render (expected[1].data(), 0, 2000, b);
+            Voice::wideVectors = wideBefore;
+
+            for (int l = 0; l < 2; ++l)
+            {
+                EXPECT_EQ (together[l], expected[l]) << voices.first << " + " << voices.second << " line " << l << " wide " << wide;
+                EXPECT_EQ (lines[l].voices[0].lpf.ic2eq, alone[l].voices[0].lpf.ic2eq);
+            }
+            EXPECT_GT (*std::max_element (together[0].begin(), together[0].end()), 0.01f);
+        }
+    }
 }
