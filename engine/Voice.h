@@ -33,10 +33,12 @@ namespace Orv
         chunk two at a time, so that their long chains overlap;
       - oscillators: the three phases side by side in one vector, one sample after another,
         then the table read, the pulse, the filter input and the sine four samples at a time
-        (eight with AVX2);
+        (eight with AVX2), leaving out the oscillators at level 0 (that changes at most the
+        sign of a zero, never a sample of the output);
       - filters: the low-pass and high-pass filters run side by side in two lanes of a vector
         (a line runs the voices of a chunk's full length together: two or four in
-        one or two 128-bit vectors, or up to eight in 256-bit vectors where AVX2 is found);
+        one or two 128-bit vectors, or where AVX2 is found up to sixteen in 256-bit vectors,
+        the voices of both lines when they render together);
       - output: the output sum, vectorised.
     Every sample is computed with the same operations in the same order as the per-sample
     description, so the result does not depend on how the caller cuts its buffer. The
