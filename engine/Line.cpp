@@ -122,18 +122,13 @@ void Line::renderTogether (Line* const* lines, float* const* buffers, const Line
     // oscillators of the voices that run the whole chunk together; then the filters of those
     // voices of all lines together, and the output sums in voice order. Lines share nothing,
     // so the order between them changes no sample. A line with no voice sounding adds nothing.
-    Line* sounding[maxTogether];
+    jassert (count <= maxTogether);
+    int sounding[maxTogether];      // the lines' indexes
     int numSounding = 0;
-    int index[maxTogether];
 
     for (int i = 0; i < count && i < maxTogether; ++i)
-    {
         if (lines[i]->beginRender (*states[i]))
-        {
-            index[numSounding] = i;
-            sounding[numSounding++] = lines[i];
-        }
-    }
+            sounding[numSounding++] = i;
 
     for (int done = 0; done < numSamples && numSounding > 0; )
     {
@@ -143,12 +138,18 @@ void Line::renderTogether (Line* const* lines, float* const* buffers, const Line
         int grouped = 0;
 
         for (int l = 0; l < numSounding; ++l)
-            grouped += sounding[l]->beginChunk (length, *states[index[l]], group + grouped, groupChunks + grouped);
+        {
+            const int i = sounding[l];
+            grouped += lines[i]->beginChunk (length, *states[i], group + grouped, groupChunks + grouped);
+        }
 
         Voice::filterChunks (group, groupChunks, grouped);
 
         for (int l = 0; l < numSounding; ++l)
-            sounding[l]->endChunk (buffers[index[l]] + start + done, *states[index[l]]);
+        {
+            const int i = sounding[l];
+            lines[i]->endChunk (buffers[i] + start + done, *states[i]);
+        }
 
         done += length;
     }

@@ -724,6 +724,49 @@ namespace
         int offsets[VoiceChunk::maxLength];     // of each run's table level from the first run's
     };
 
+    /** The wave table read of a vector of samples from i: linear interpolation, with the guard
+        sample at 2048. */
+    template <typename Vector>
+    [[gnu::always_inline]] inline Vector tableRead (const OscillatorSamples& in, int i, const float* tables) noexcept
+    {
+        using Ints = typename Lanes<Vector>::Ints;
+        constexpr int lanes = Lanes<Vector>::count;
+        const Vector q = phaseOf<2, Vector> (in.phases + i) * 2048.0f;
+        const Ints index = __builtin_convertvector (q, Ints);
+        const Vector fraction = q - __builtin_convertvector (index, Vector);
+        const Ints position = loadVector<Ints> (in.offsets + i) + index;
+        // Each sample's two table values are neighbours: one 8-byte load each, then
+        // sorted into the two vectors.
+        Float4 t0s[(size_t) lanes / 4], t1s[(size_t) lanes / 4];
+
+        for (int j = 0; j < lanes / 4; ++j)
+        {
+            const Float2 p0 = loadVector<Float2> (tables + position[4 * j]);
+            const Float2 p1 = loadVector<Float2> (tables + position[4 * j + 1]);
+            const Float2 p2 = loadVector<Float2> (tables + position[4 * j + 2]);
+            const Float2 p3 = loadVector<Float2> (tables + position[4 * j + 3]);
+            const Float4 p01 = __builtin_shufflevector (p0, p1, 0, 1, 2, 3);
+            const Float4 p23 = __builtin_shufflevector (p2, p3, 0, 1, 2, 3);
+            t0s[j] = __builtin_shufflevector (p01, p23, 0, 2, 4, 6);
+            t1s[j] = __builtin_shufflevector (p01, p23, 1, 3, 5, 7);
+        }
+
+        Vector t0, t1;
+
+        if constexpr (lanes == 8)
+        {
+            t0 = __builtin_shufflevector (t0s[0], t0s[1], 0, 1, 2, 3, 4, 5, 6, 7);
+            t1 = __builtin_shufflevector (t1s[0], t1s[1], 0, 1, 2, 3, 4, 5, 6, 7);
+        }
+        else
+        {
+            t0 = t0s[0];
+            t1 = t1s[0];
+        }
+
+        return t0 + fraction * (t1 - t0);
+    }
+
     /** The levels of a line's three oscillators. */
     struct OscillatorLevels
     {
@@ -743,7 +786,6 @@ namespace
     [[gnu::always_inline]] inline void oscillateLanes (const OscillatorSamples& in, VoiceChunk& chunk, int end,
                                                        const float* tables, bool noise, OscillatorLevels levels) noexcept
     {
-        using Ints = typename Lanes<Vector>::Ints;
         constexpr int lanes = Lanes<Vector>::count;
         const Vector one = Vector {} + 1.0f;
 
@@ -759,50 +801,8 @@ namespace
             // Wave table (linear interpolation, guard sample at 2048) or white noise
             Vector wave {};
 
-            if constexpr (! waves)
-            {
-            }
-            else if (noise)
-            {
-                wave = loadVector<Vector> (chunk.noise + i);
-            }
-            else
-            {
-                const Vector q = phaseOf<2, Vector> (in.phases + i) * 2048.0f;
-                const Ints index = __builtin_convertvector (q, Ints);
-                const Vector fraction = q - __builtin_convertvector (index, Vector);
-                const Ints position = loadVector<Ints> (in.offsets + i) + index;
-                // Each sample's two table values are neighbours: one 8-byte load each, then
-                // sorted into the two vectors.
-                Float4 t0s[(size_t) lanes / 4], t1s[(size_t) lanes / 4];
-
-                for (int j = 0; j < lanes / 4; ++j)
-                {
-                    const Float2 p0 = loadVector<Float2> (tables + position[4 * j]);
-                    const Float2 p1 = loadVector<Float2> (tables + position[4 * j + 1]);
-                    const Float2 p2 = loadVector<Float2> (tables + position[4 * j + 2]);
-                    const Float2 p3 = loadVector<Float2> (tables + position[4 * j + 3]);
-                    const Float4 p01 = __builtin_shufflevector (p0, p1, 0, 1, 2, 3);
-                    const Float4 p23 = __builtin_shufflevector (p2, p3, 0, 1, 2, 3);
-                    t0s[j] = __builtin_shufflevector (p01, p23, 0, 2, 4, 6);
-                    t1s[j] = __builtin_shufflevector (p01, p23, 1, 3, 5, 7);
-                }
-
-                Vector t0, t1;
-
-                if constexpr (lanes == 8)
-                {
-                    t0 = __builtin_shufflevector (t0s[0], t0s[1], 0, 1, 2, 3, 4, 5, 6, 7);
-                    t1 = __builtin_shufflevector (t1s[0], t1s[1], 0, 1, 2, 3, 4, 5, 6, 7);
-                }
-                else
-                {
-                    t0 = t0s[0];
-                    t1 = t1s[0];
-                }
-
-                wave = t0 + fraction * (t1 - t0);
-            }
+            if constexpr (waves)
+                wave = noise ? loadVector<Vector> (chunk.noise + i) : tableRead<Vector> (in, i, tables);
 
             // Pulse with polynomial band-limited steps at both edges, mean removed. The
             // corrections are non-zero only within one increment of an edge; elsewhere the

@@ -247,8 +247,9 @@ public:
         when the voice ends) and returns that count (0 for an inactive voice); tuneChunk works
         out the increments, table levels and filter coefficients of its ticks; oscillateChunk,
         or oscillateChunks for a group of voices with equal counts (their phases two at a
-        time), runs the oscillators; filterChunk, or filterChunks for such a group (up to sixteen
-        of them side by side, from one line or several), runs the filters; endChunk adds the output into out[0 ..]. */
+        time), runs the oscillators; filterChunk, or filterChunks for such a group (up to
+        sixteen of them side by side, from one line or several), runs the filters; endChunk
+        adds the output into out[0 ..]. */
     int controlChunk (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings);
     void tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSettings& settings) noexcept;
     void oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept;
