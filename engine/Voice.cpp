@@ -1419,6 +1419,10 @@ namespace
         }
     }
 
+    /** How one kind of envelope of a group of voices moves through a chunk: not at all, by
+        decays alone, or in any stage. */
+    enum class Moves { still, decays, anyhow };
+
     /** One kind of envelope (amplifier, low-pass, high-pass or LFO) of up to eight voices, a
         voice to a lane. */
     struct EnvelopeLanes
@@ -1469,6 +1473,46 @@ namespace
             value = live ? next : value;
             stage = live ? nextStage : stage;
         }
+
+        /** How the lanes in live move from here on, as far as none changes its stage: a step
+            that leaves a lane's stage and the bits of its value as they are does so ever after
+            (a long decay can come to rest short of its sustain level). The amplifier's idle
+            stage ends its voice at the first step, so it takes the whole step. */
+        [[gnu::always_inline]] inline Moves moves (Int8 live, bool amplifier) const noexcept
+        {
+            const Int8 absMask = Int8 {} + 0x7fffffff;
+            const Float8 decayed = sustain + (value - sustain) * decay;
+            const Int8 decayEnds = (Float8) ((Int8) (decayed - sustain) & absMask) < 0.0005f;
+            const Int8 otherStage = (stage == 1) | (stage == 4) | (amplifier ? stage == 0 : Int8 {})
+                                  | ((stage == 3) & ((Int8) value != (Int8) sustain));
+
+            if (anyLane (live & otherStage))
+                return Moves::anyhow;
+
+            if (anyLane (live & (stage == 2) & (decayEnds | ((Int8) decayed != (Int8) value))))
+                return Moves::decays;
+
+            return Moves::still;
+        }
+
+        /** The step where every lane that moves decays (marked in decaying; the others keep
+            their values, as sustaining and idle lanes and lanes no longer live do): step's
+            decay, and the end of the stage only in a lane that reaches its sustain level. */
+        [[gnu::always_inline]] inline void stepDecays (Int8& decaying) noexcept
+        {
+            const Int8 absMask = Int8 {} + 0x7fffffff;
+            const Float8 decayed = sustain + (value - sustain) * decay;
+            value = decaying ? decayed : value;
+
+            const Int8 done = decaying & ((Float8) ((Int8) (decayed - sustain) & absMask) < 0.0005f);
+
+            if (__builtin_expect (anyLane (done), 0))
+            {
+                value = done ? sustain : value;
+                stage = done ? stage + 1 : stage;
+                decaying &= ~done;
+            }
+        }
     };
 
     /** The envelopes of up to eight voices stepped side by side for up to length samples; a
@@ -1490,6 +1534,18 @@ namespace
             live[j] = -1;
         }
 
+        // A kind whose moving envelopes all decay (the common case of a held chord) takes only
+        // the decay's operations, and one that does not move takes none. Only the amplifier's
+        // whole step can end a voice.
+        Moves moves[4];
+        Int8 decaying[4];
+
+        for (size_t e = 0; e < 4; ++e)
+        {
+            moves[e] = lanes[e].moves (live, e == 0);
+            decaying[e] = live & (lanes[e].stage == (int) EnvStage::Decay);
+        }
+
         alignas (32) Float8 rows[4][VoiceChunk::maxLength];
         int i = 0;
 
@@ -1497,17 +1553,33 @@ namespace
         {
             // The other envelopes as a tick at this sample reads them, before its step; the
             // amplifier as the output reads it, after.
-            for (int e = 1; e < 4; ++e)
-                rows[e][i] = lanes[e].value;
+            for (size_t e = 1; e < 4; ++e)
+                if (moves[e] != Moves::still)
+                    rows[e][i] = lanes[e].value;
 
-            for (auto& kind : lanes)
-                kind.step (live);
+            for (size_t e = 0; e < 4; ++e)
+            {
+                if (moves[e] == Moves::anyhow)
+                    lanes[e].step (live);
+                else if (moves[e] == Moves::decays)
+                    lanes[e].stepDecays (decaying[e]);
+            }
 
             rows[0][i] = lanes[0].value;
 
-            const Int8 ended = live & (lanes[0].stage == 0);
-            steps = ended ? Int8 {} + (i + 1) : steps;
-            live &= ~ended;
+            if (moves[0] == Moves::anyhow)
+            {
+                const Int8 ended = live & (lanes[0].stage == 0);
+
+                if (anyLane (ended))
+                {
+                    steps = ended ? Int8 {} + (i + 1) : steps;
+                    live &= ~ended;
+
+                    for (auto& d : decaying)
+                        d &= live;
+                }
+            }
         }
 
         for (int j = 0; j < count; ++j)
@@ -1519,17 +1591,24 @@ namespace
             chunks[j]->steppedAhead = steps[j];
         }
 
+        const auto signalOf = [&] (int j, size_t e)
+        {
+            auto& c = *chunks[j];
+            float* const signals[4] = { c.amp, c.lowEnv, c.highEnv, c.modEnv };
+            return signals[e];
+        };
+
         for (size_t e = 0; e < 4; ++e)
         {
-            rowsToColumns (rows[e], i, [&] (int j) -> float*
+            if (moves[e] == Moves::still)
             {
-                if (j >= count)
-                    return nullptr;
-
-                auto& c = *chunks[j];
-                float* const signals[4] = { c.amp, c.lowEnv, c.highEnv, c.modEnv };
-                return signals[e];
-            });
+                for (int j = 0; j < count; ++j)
+                    std::fill (signalOf (j, e), signalOf (j, e) + i, lanes[e].value[j]);
+            }
+            else
+            {
+                rowsToColumns (rows[e], i, [&] (int j) -> float* { return j < count ? signalOf (j, e) : nullptr; });
+            }
         }
     }
    #endif

@@ -262,12 +262,21 @@ TEST (Line, HardSilenceAndPreparation)
 TEST (Line, RendersLikeItsVoicesOneAfterAnother)
 {
     // Voices started at different samples (so their ticks fall at different places), some
-    // ending part-way through a render call, over calls longer and shorter than a chunk.
-    for (int waveIndex : { 1, 0 })
+    // ending part-way through a render call, over calls longer and shorter than a chunk. Last,
+    // decays that end inside the calls, and voices that end while their low-pass envelopes
+    // still decay.
+    struct Case { int waveIndex; bool decaysEnd; };
+    for (const Case c : { Case { 1, false }, Case { 0, false }, Case { 1, true } })
     {
+        const int waveIndex = c.waveIndex;
         auto s = OrvTest::typicalState();
         s.waveIndex = waveIndex;
         s.ampEnv[3] = 0.0f;        // quick release: voices end inside the calls below
+        if (c.decaysEnd)
+        {
+            s.ampEnv[0] = 0.0f; s.ampEnv[1] = 0.0f; s.ampEnv[2] = 2.0f;
+            s.lpfEnv[1] = 9.0f;
+        }
         Line line;
         std::vector<float> scratch (64, 0.0f);
 
@@ -281,7 +290,7 @@ TEST (Line, RendersLikeItsVoicesOneAfterAnother)
             line.voices[(size_t) i].release();
 
         auto copies = line.voices;
-        for (int call : { 300, 7, 64, 65, 5000 })
+        for (int call : { 300, 7, 64, 65, 5000, 8000 })
         {
             std::vector<float> buffer ((size_t) call + 10, 0.0f), expected ((size_t) call + 10, 0.0f);
             line.render (buffer.data(), 10, call, s);
@@ -298,6 +307,15 @@ TEST (Line, RendersLikeItsVoicesOneAfterAnother)
             EXPECT_EQ (line.voices[i].lpf.ic1eq, copies[i].lpf.ic1eq);
             EXPECT_EQ (line.voices[i].hpf.high, copies[i].hpf.high);
             EXPECT_EQ (line.voices[i].sampleCount, copies[i].sampleCount);
+
+            const auto& v = line.voices[i];
+            const auto& c = copies[i];
+            for (auto [a, b] : { std::pair { &v.ampEnv, &c.ampEnv }, std::pair { &v.lpfEnv, &c.lpfEnv },
+                                 std::pair { &v.hpfEnv, &c.hpfEnv }, std::pair { &v.lfoEnv, &c.lfoEnv } })
+            {
+                EXPECT_EQ (a->stage, b->stage) << "voice " << i;
+                EXPECT_EQ (a->value, b->value) << "voice " << i;
+            }
         }
     }
 }
