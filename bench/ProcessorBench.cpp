@@ -1,7 +1,7 @@
 // The whole plug-in's cost: CPU time per second of audio at 48 kHz in blocks of 256 (and of
 // 32, where the fixed cost of a block weighs most), with sixteen sounding voices (eight per
-// line) and echo, chorus and reverb on, and with no notes at all. Reported as the counter
-// "ms_cpu_per_s_audio".
+// line) and echo, chorus and reverb on, with no notes at all, and with a built-in program's
+// key or chord held. Reported as the counter "ms_cpu_per_s_audio".
 
 #include <benchmark/benchmark.h>
 
@@ -86,8 +86,51 @@ namespace
 
     void SixteenVoicesAllEffects (benchmark::State& state) { run (state, 16); }
     void Idle (benchmark::State& state) { run (state, 0); }
+
+    // A built-in program as it stands: "Soft Horns", both lines polyphonic, one key or a chord
+    // of eight held and struck again every five seconds, in blocks of 256. The cost of a held
+    // note is the difference of the two over 7.
+    void SoftHorns (benchmark::State& state)
+    {
+        const int notes = (int) state.range (0);
+        constexpr int blockSize = 256;
+        OrvProcessor processor;
+        processor.setRateAndBufferSizeDetails (rate, blockSize);
+        processor.prepareToPlay (rate, blockSize);
+
+        for (int program = 0; program < processor.getNumPrograms(); ++program)
+            if (processor.getProgramName (program) == "Soft Horns")
+                processor.setCurrentProgram (program);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const int strikeEvery = (int) (5.0 * rate) / blockSize;
+        long blocks = 0;
+
+        for (auto _ : state)
+        {
+            if (blocks % strikeEvery == 0)
+            {
+                for (int i = 0; i < notes; ++i)
+                {
+                    const int key = 48 + 3 * i;
+                    midi.addEvent (juce::MidiMessage::noteOff (1, key), 0);
+                    midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 1);
+                }
+            }
+
+            processor.processBlock (buffer, midi);
+            midi.clear();
+            benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+            ++blocks;
+        }
+
+        state.counters["ms_cpu_per_s_audio"] = benchmark::Counter ((double) blocks * blockSize / rate / 1000.0,
+                                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
 }
 
 BENCHMARK (SixteenVoicesAllEffects)->Unit (benchmark::kMicrosecond)->MinTime (2.0)->Arg (256)->Arg (32);
 BENCHMARK (Idle)->Unit (benchmark::kMicrosecond)->MinTime (2.0)->Arg (256)->Arg (32);
+BENCHMARK (SoftHorns)->Unit (benchmark::kMicrosecond)->MinTime (5.0)->Arg (1)->Arg (8);
 BENCHMARK_MAIN();
