@@ -104,23 +104,37 @@ namespace
         return env.stage == EnvStage::Sustain || env.stage == EnvStage::Idle || stepChangesNothing (env);
     }
 
+    /** Which of a voice's four envelopes (amplifier, low-pass, high-pass, LFO) have settled.
+        Steps leave a settled envelope as it is, so it stays settled until something other than
+        a step changes it: what holds at the start of a chunk holds for the chunk, unless a start
+        delay ends in it. */
+    struct SettledEnvelopes
+    {
+        bool amp = false, low = false, high = false, mod = false;
+    };
+
+    SettledEnvelopes settledOf (const Voice& v) noexcept
+    {
+        return { settled (v.ampEnv), settled (v.lpfEnv), settled (v.hpfEnv), settled (v.lfoEnv) };
+    }
+
     /** Steps an envelope n times; an envelope that has settled takes no loop. */
-    void stepEnvelope (VoiceEnvelope& env, int n) noexcept
+    void stepEnvelope (VoiceEnvelope& env, int n, bool isSettled) noexcept
     {
         if (env.stage == EnvStage::Sustain)
             env.value = env.sustain;
-        else if (! settled (env))
+        else if (! isSettled)
             for (int i = 0; i < n; ++i)
                 env.step();
     }
 
     /** Steps the amplifier envelope up to n times, writing each value. When the voice may
         end, stops after the step that leaves the envelope idle; returns the steps taken. */
-    int stepAmplifier (VoiceEnvelope& env, float* values, int n, bool mayEnd) noexcept
+    int stepAmplifier (VoiceEnvelope& env, float* values, int n, bool mayEnd, bool isSettled) noexcept
     {
         // Idle ends the voice at its next step when it may end; otherwise a settled envelope
         // keeps its value.
-        if (env.stage == EnvStage::Idle ? ! mayEnd : settled (env))
+        if (env.stage == EnvStage::Idle ? ! mayEnd : isSettled)
         {
             if (env.stage == EnvStage::Sustain)
                 env.value = env.sustain;
@@ -155,14 +169,14 @@ namespace
         Moving envelopes are stepped in one loop, so that their chains overlap. Returns the
         steps taken. */
     int stepEnvelopes (VoiceEnvelope& amp, VoiceEnvelope& low, VoiceEnvelope& high, VoiceEnvelope& mod,
-                       float* values, int n, bool mayEnd) noexcept
+                       float* values, int n, bool mayEnd, const SettledEnvelopes& still) noexcept
     {
-        if (settled (low) && settled (high) && settled (mod))
+        if (still.low && still.high && still.mod)
         {
-            const int steps = stepAmplifier (amp, values, n, mayEnd);
-            stepEnvelope (low, steps);
-            stepEnvelope (high, steps);
-            stepEnvelope (mod, steps);
+            const int steps = stepAmplifier (amp, values, n, mayEnd, still.amp);
+            stepEnvelope (low, steps, true);
+            stepEnvelope (high, steps, true);
+            stepEnvelope (mod, steps, true);
             return steps;
         }
 
@@ -384,6 +398,8 @@ int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& sta
     // Envelopes stepped ahead by the line are only read here.
     const bool drawsNoise = state.waveIndex == 0;
     const bool ahead = chunk.steppedAhead >= 0;
+    const bool delayedAtStart = delayPending;
+    const SettledEnvelopes settledAtStart = ahead || delayedAtStart ? SettledEnvelopes {} : settledOf (*this);
     int done = 0;
     chunk.numSegments = 0;
 
@@ -410,7 +426,8 @@ int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& sta
         // The voice can only end when no start delay is pending (only a tick changes that).
         const bool mayEnd = ! delayPending;
         const int n = ahead ? std::min (run, chunk.steppedAhead - done)
-                            : stepEnvelopes (ampEnv, lpfEnv, hpfEnv, lfoEnv, chunk.amp + done, run, mayEnd);
+                            : stepEnvelopes (ampEnv, lpfEnv, hpfEnv, lfoEnv, chunk.amp + done, run, mayEnd,
+                                             delayedAtStart ? settledOf (*this) : settledAtStart);
 
         if (drawsNoise)
             for (int i = 0; i < n; ++i)
