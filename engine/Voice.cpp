@@ -1098,8 +1098,10 @@ namespace
                 {
                     phases[2 * q][i] = __builtin_shufflevector (p[q], p[q], 0, 1, 2, 3);
                     phases[2 * q + 1][i] = __builtin_shufflevector (p[q], p[q], 4, 5, 6, 7);
-                    p[q] += step[q];
-                    p[q] -= p[q] >= one ? one : Float8 {};
+                    // The wrapped value and the test side by side, then a select: one
+                    // operation less in the chain than subtracting a masked 1 (x - 0 is x).
+                    const Float8 next = p[q] + step[q];
+                    p[q] = next >= one ? next - one : next;
                 }
             }
 
