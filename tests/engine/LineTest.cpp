@@ -309,9 +309,9 @@ TEST (Line, RendersLikeItsVoicesOneAfterAnother)
             EXPECT_EQ (line.voices[i].sampleCount, copies[i].sampleCount);
 
             const auto& v = line.voices[i];
-            const auto& c = copies[i];
-            for (auto [a, b] : { std::pair { &v.ampEnv, &c.ampEnv }, std::pair { &v.lpfEnv, &c.lpfEnv },
-                                 std::pair { &v.hpfEnv, &c.hpfEnv }, std::pair { &v.lfoEnv, &c.lfoEnv } })
+            const auto& alone = copies[i];
+            for (auto [a, b] : { std::pair { &v.ampEnv, &alone.ampEnv }, std::pair { &v.lpfEnv, &alone.lpfEnv },
+                                 std::pair { &v.hpfEnv, &alone.hpfEnv }, std::pair { &v.lfoEnv, &alone.lfoEnv } })
             {
                 EXPECT_EQ (a->stage, b->stage) << "voice " << i;
                 EXPECT_EQ (a->value, b->value) << "voice " << i;
