@@ -27,7 +27,8 @@ namespace Orv
         the voice's random sequence is the same as sample-by-sample rendering would give.
         Envelopes move on their own but where a tick ends a start delay, so a line whose
         voices' envelopes decay steps them for the whole chunk first, eight voices side by
-        side, and the control pass reads their values;
+        side (a kind of envelope that only decays takes only the decay's operations, one that
+        has settled none), and the control pass reads their values;
       - tuning: the part of every tick that no later tick needs (oscillator increments,
         table level, filter coefficients: the exp2, tan and divisions), for the ticks of the
         chunk two at a time, so that their long chains overlap;
