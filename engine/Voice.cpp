@@ -1617,16 +1617,28 @@ namespace
             return signals[e];
         };
 
-        for (size_t e = 0; e < 4; ++e)
+        // The output reads the amplifier at every sample; a tick reads the other kinds at its
+        // own sample only, every 16 samples of the voice's life.
+        if (moves[0] == Moves::still)
         {
-            if (moves[e] == Moves::still)
+            for (int j = 0; j < count; ++j)
+                std::fill (chunks[j]->amp, chunks[j]->amp + i, lanes[0].value[j]);
+        }
+        else
+        {
+            rowsToColumns (rows[0], i, [&] (int j) -> float* { return j < count ? chunks[j]->amp : nullptr; });
+        }
+
+        for (int j = 0; j < count; ++j)
+        {
+            const int firstTick = (int) ((16u - (group[j]->sampleCount & 15u)) & 15u);
+
+            for (size_t e = 1; e < 4; ++e)
             {
-                for (int j = 0; j < count; ++j)
-                    std::fill (signalOf (j, e), signalOf (j, e) + i, lanes[e].value[j]);
-            }
-            else
-            {
-                rowsToColumns (rows[e], i, [&] (int j) -> float* { return j < count ? signalOf (j, e) : nullptr; });
+                float* const signal = signalOf (j, e);
+
+                for (int t = firstTick; t < i; t += 16)
+                    signal[t] = moves[e] == Moves::still ? lanes[e].value[j] : rows[e][t][j];
             }
         }
     }
