@@ -118,14 +118,12 @@ namespace
         return { settled (v.ampEnv), settled (v.lpfEnv), settled (v.hpfEnv), settled (v.lfoEnv) };
     }
 
-    /** Steps an envelope n times; an envelope that has settled takes no loop. */
-    void stepEnvelope (VoiceEnvelope& env, int n, bool isSettled) noexcept
+    /** Any number of steps of a settled envelope: they change nothing but a sustaining value,
+        which takes its sustain level. */
+    void stepSettled (VoiceEnvelope& env) noexcept
     {
         if (env.stage == EnvStage::Sustain)
             env.value = env.sustain;
-        else if (! isSettled)
-            for (int i = 0; i < n; ++i)
-                env.step();
     }
 
     /** Steps the amplifier envelope up to n times, writing each value. When the voice may
@@ -136,9 +134,7 @@ namespace
         // keeps its value.
         if (env.stage == EnvStage::Idle ? ! mayEnd : isSettled)
         {
-            if (env.stage == EnvStage::Sustain)
-                env.value = env.sustain;
-
+            stepSettled (env);
             std::fill (values, values + n, env.value);
             return n;
         }
@@ -174,9 +170,9 @@ namespace
         if (still.low && still.high && still.mod)
         {
             const int steps = stepAmplifier (amp, values, n, mayEnd, still.amp);
-            stepEnvelope (low, steps, true);
-            stepEnvelope (high, steps, true);
-            stepEnvelope (mod, steps, true);
+            stepSettled (low);
+            stepSettled (high);
+            stepSettled (mod);
             return steps;
         }
 
@@ -1465,17 +1461,26 @@ namespace
             env.stage = (EnvStage) stage[lane];
         }
 
+        /** A decay's step of every lane, and the lanes where it ends (near enough to the
+            sustain level), with the operations of the scalar step. */
+        [[gnu::always_inline]] inline Float8 decayed() const noexcept { return sustain + (value - sustain) * decay; }
+
+        [[gnu::always_inline]] inline Int8 decayEnds (Float8 decayedValue) const noexcept
+        {
+            const Int8 absMask = Int8 {} + 0x7fffffff;
+            return (Float8) ((Int8) (decayedValue - sustain) & absMask) < 0.0005f;
+        }
+
         /** VoiceEnvelope::step in every lane of live: each stage's step is formed and the
             lane's own is kept, with the same operations as the scalar step. */
         [[gnu::always_inline]] inline void step (Int8 live) noexcept
         {
             const Float8 one = Float8 {} + 1.0f;
-            const Int8 absMask = Int8 {} + 0x7fffffff;
 
             const Float8 attacked = value + attack;
             const Int8 attackDone = attacked >= one;
-            const Float8 decayed = sustain + (value - sustain) * decay;
-            const Int8 decayDone = (Float8) ((Int8) (decayed - sustain) & absMask) < 0.0005f;
+            const Float8 decayed = this->decayed();
+            const Int8 decayDone = decayEnds (decayed);
             const Float8 released = value * release;
             const Int8 releaseDone = released < 0.0002f;
 
@@ -1499,16 +1504,14 @@ namespace
             stage ends its voice at the first step, so it takes the whole step. */
         [[gnu::always_inline]] inline Moves moves (Int8 live, bool amplifier) const noexcept
         {
-            const Int8 absMask = Int8 {} + 0x7fffffff;
-            const Float8 decayed = sustain + (value - sustain) * decay;
-            const Int8 decayEnds = (Float8) ((Int8) (decayed - sustain) & absMask) < 0.0005f;
+            const Float8 decayed = this->decayed();
             const Int8 otherStage = (stage == 1) | (stage == 4) | (amplifier ? stage == 0 : Int8 {})
                                   | ((stage == 3) & ((Int8) value != (Int8) sustain));
 
             if (anyLane (live & otherStage))
                 return Moves::anyhow;
 
-            if (anyLane (live & (stage == 2) & (decayEnds | ((Int8) decayed != (Int8) value))))
+            if (anyLane (live & (stage == 2) & (decayEnds (decayed) | ((Int8) decayed != (Int8) value))))
                 return Moves::decays;
 
             return Moves::still;
@@ -1519,11 +1522,10 @@ namespace
             decay, and the end of the stage only in a lane that reaches its sustain level. */
         [[gnu::always_inline]] inline void stepDecays (Int8& decaying) noexcept
         {
-            const Int8 absMask = Int8 {} + 0x7fffffff;
-            const Float8 decayed = sustain + (value - sustain) * decay;
+            const Float8 decayed = this->decayed();
             value = decaying ? decayed : value;
 
-            const Int8 done = decaying & ((Float8) ((Int8) (decayed - sustain) & absMask) < 0.0005f);
+            const Int8 done = decaying & decayEnds (decayed);
 
             if (__builtin_expect (anyLane (done), 0))
             {
