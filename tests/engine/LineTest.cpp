@@ -263,8 +263,8 @@ TEST (Line, RendersLikeItsVoicesOneAfterAnother)
 {
     // Voices started at different samples (so their ticks fall at different places), some
     // ending part-way through a render call, over calls longer and shorter than a chunk. Last,
-    // decays that end inside the calls, and voices that end while their low-pass envelopes
-    // still decay.
+    // decays that end inside the calls, and voices that end while the other voices' low-pass
+    // envelopes still decay.
     struct Case { int waveIndex; bool decaysEnd; };
     for (const Case c : { Case { 1, false }, Case { 0, false }, Case { 1, true } })
     {
