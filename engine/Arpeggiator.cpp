@@ -51,6 +51,18 @@ void Arpeggiator::clearKeys() noexcept
     gateCountdown = -1.0;
 }
 
+void Arpeggiator::reset() noexcept
+{
+    clearKeys();
+    sorted.clear();
+    stepList.clear();
+    stepCountdown = 0.0;
+    stepIndex = 0;
+    gateIndex = 0;
+    currentNote = -1;
+    allReleased = true;
+}
+
 void Arpeggiator::buildStepList (const Settings& settings)
 {
     sorted.assign (pattern.begin(), pattern.end());

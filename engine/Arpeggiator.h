@@ -63,6 +63,10 @@ public:
     /** Forgets held keys and the pattern and stops the gate timer; the other fields stay. */
     void clearKeys() noexcept;
 
+    /** Back to the state of a newly built arpeggiator: no keys, no note, step and gate
+        counters at the start. The reserved storage stays. */
+    void reset() noexcept;
+
     std::vector<Key> held;
     std::vector<Key> pattern;
     double stepCountdown = 0.0;

@@ -223,10 +223,18 @@ void Line::hardSilence() noexcept
     arpeggiator.clearKeys();
 }
 
-void Line::prepare() noexcept
+void Line::reset()
 {
-    hardSilence();
+    for (auto& voice : voices)
+        voice.reset();
+
+    noteStack.clear();
+    arpeggiator.reset();
     lastPitch = -100.0f;
+    lastVelocity = 1.0f;
+    ageCounter = 0;
+    settingsSource = Voice::SettingsSource { LineState {} };
+    settings = Voice::TickSettings { LineState {} };
 }
 
 } // namespace Orv

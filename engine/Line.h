@@ -43,8 +43,9 @@ public:
     /** Stops every voice at once, empties the note stack and the arpeggiator's keys. */
     void hardSilence() noexcept;
 
-    /** Preparation: hard silence, and the next note does not glide. */
-    void prepare() noexcept;
+    /** Back to the state of a newly built line: every voice, the note stack, the arpeggiator
+        and the counters; the next note does not glide. The reserved storage stays. */
+    void reset();
 
     Arpeggiator arpeggiator;
     std::array<Voice, numVoices> voices;

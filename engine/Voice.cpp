@@ -283,6 +283,13 @@ void Voice::silence() noexcept
     ampEnv.value = 0.0f;
 }
 
+void Voice::reset()
+{
+    const auto generator = random;
+    *this = Voice();
+    random = generator;
+}
+
 void Voice::controlTick (const LineState& state, const TickSettings& settings, VoiceChunk::Segment& segment,
                          float lowEnv, float highEnv, float modEnv)
 {

@@ -196,6 +196,12 @@ public:
     /** Stops the voice at once: inactive, amplifier envelope idle at 0; nothing else changes. */
     void silence() noexcept;
 
+    /** Back to the state of a newly built voice: phases, filters, envelopes, LFO, glide,
+        sample-and-hold and cached settings, so that nothing a past rate or note left (a NaN
+        among them) reaches the next note. The random generator runs on: a new voice's seed
+        is random too. */
+    void reset();
+
     /** The voice's float draw: next 32-bit output / 2^32, at most 1 - 2^-23. */
     float nextUniform() noexcept;
 

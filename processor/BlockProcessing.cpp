@@ -190,7 +190,7 @@ void OrvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         juce::FloatVectorOperations::clear (lineBuffer.getWritePointer (ch), n);
 
     const Orv::Arpeggiator::Settings settings[2] = { arpeggiatorSettings (0, playing), arpeggiatorSettings (1, playing) };
-    const double sampleRate = getSampleRate();
+    const double sampleRate = runningRate();
 
     auto event = midi.cbegin();
     const auto end = midi.cend();

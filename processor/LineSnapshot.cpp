@@ -26,7 +26,7 @@ void OrvProcessor::buildState (int line, Orv::LineState& out, double bpm) const
     const auto v = [&] (int slot) { return read (ids[(size_t) slot]); };
     const auto sv = [&] (int slot) { return read (shared[(size_t) slot]); };
 
-    out.sampleRate = getSampleRate();
+    out.sampleRate = runningRate();
     out.bpm = bpm;
 
     out.pwmRate = pitchToHz (v (pwmRate));

@@ -13,21 +13,30 @@ struct RingModulator
     float velocity = 0.0f;      // of the last key note-on
     int envStage = 0;           // 0 idle, 1 attack, 2 decay
 
-    /** Preparation: new rate, phase and envelope back to idle at 0; the velocity stays. */
+    /** Preparation: new rate, everything else as built (the velocity sets the carrier's
+        pitch even while no key plays, so it goes back to 0 too). */
     void prepare (double newSampleRate) noexcept
     {
         sampleRate = newSampleRate;
         phase = 0.0f;
         envValue = 0.0f;
+        velocity = 0.0f;
         envStage = 0;
     }
 };
 
-/** State of the bit crusher's sample-and-hold; kept across preparations. */
+/** State of the bit crusher's sample-and-hold. */
 struct BitCrusher
 {
     float held = 0.0f;
     float counter = 0.0f;
+
+    /** Back to the state as built, so that preparation leaves no held sample behind. */
+    void reset() noexcept
+    {
+        held = 0.0f;
+        counter = 0.0f;
+    }
 };
 
 namespace Orv

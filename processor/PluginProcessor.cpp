@@ -64,12 +64,9 @@ void OrvProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     Orv::WaveBank::get();
 
-    // A rate that is no number, or far outside the audio rates, would size the reverb's delay
-    // lines to nothing (a division by zero) or overflow their sizes: the processor runs at
-    // the framework's default rate instead.
-    if (! (sampleRate >= 1000.0 && sampleRate <= 768000.0))
+    if (const double rate = audioRate (sampleRate); rate != sampleRate)
     {
-        sampleRate = 44100.0;
+        sampleRate = rate;
         setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
     }
 
@@ -85,21 +82,41 @@ void OrvProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     arpEvents.reserve (64);
 
+    // Everything that carries sound from one block to the next goes back to its state as
+    // built: what an earlier rate or block left there (a NaN from a bad rate among it) must
+    // not outlive a preparation.
     for (auto& line : lines)
-        line.prepare();
+        line.reset();
 
     for (auto& echo : echoes)
         echo.prepare (sampleRate);
 
     ringModulator.prepare (sampleRate);
+    bitCrusher.reset();
     chorus.prepare (sampleRate);
 
     for (auto& blocker : dcBlockers)
         blocker.prepare (sampleRate);
 
+    // The reverb's parameters too: a new reverb smooths from its default parameters to the
+    // first block's.
+    reverb.setParameters ({});
     reverb.setSampleRate (sampleRate);
     reverb.reset();
     reverbTail.prepare (sampleRate);
+}
+
+double OrvProcessor::audioRate (double hostRate) noexcept
+{
+    // A rate that is no number, or far outside the audio rates, would size the reverb's delay
+    // lines to nothing (a division by zero) or overflow their sizes, and make the voices'
+    // phase steps NaN or send their table reads out of range.
+    return hostRate >= 1000.0 && hostRate <= 768000.0 ? hostRate : 44100.0;
+}
+
+double OrvProcessor::runningRate() const noexcept
+{
+    return audioRate (getSampleRate());
 }
 
 void OrvProcessor::releaseResources() {}

@@ -42,6 +42,15 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** The rate the processor runs at when a host gives this one: the rate itself within the
+        audio rates (1 kHz to 768 kHz), the default 44100 Hz for anything else. */
+    static double audioRate (double hostRate) noexcept;
+
+    /** The processor's current sample rate through audioRate. Hosts can set a rate without a
+        new preparation (JUCE's VST3 client does when processing is set up while active), so
+        every reader of the rate takes it from here. */
+    double runningRate() const noexcept;
+
     /** Fills one line's settings snapshot from the parameters, controllers and tempo. */
     void buildState (int line, Orv::LineState& out, double bpm) const;
 

@@ -4,6 +4,7 @@
 #include "EngineTestHelpers.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 using Orv::EnvStage;
@@ -97,7 +98,7 @@ TEST (LinePoly, GlideComesFromThePreviousNoteOnly)
     EXPECT_EQ (line.voices[1].pitch, Voice::pitchOfNote (60));     // glides, even in poly mode
     EXPECT_EQ (line.lastPitch, Voice::pitchOfNote (72));
 
-    line.prepare();
+    line.reset();
     line.noteOn (64, 1.0f, s, false);
     EXPECT_EQ (line.voices[0].pitch, Voice::pitchOfNote (64));
 }
@@ -254,9 +255,31 @@ TEST (Line, HardSilenceAndPreparation)
     EXPECT_EQ (line.arpeggiator.currentNote, 72);
     EXPECT_EQ (line.lastPitch, Voice::pitchOfNote (62));
 
-    line.prepare();
+    // A reset leaves the line as built: nothing of the notes before survives.
+    line.voices[0].lpf.ic1eq = std::numeric_limits<float>::quiet_NaN();
+    line.arpeggiator.stepCountdown = std::numeric_limits<double>::quiet_NaN();
+    line.reset();
+    const Line fresh;
+    for (size_t i = 0; i < line.voices.size(); ++i)
+    {
+        const auto& v = line.voices[i];
+        const auto& f = fresh.voices[i];
+        EXPECT_FALSE (v.gate);
+        EXPECT_EQ (v.note, f.note);
+        EXPECT_EQ (v.pitch, f.pitch);
+        EXPECT_EQ (v.lpf.ic1eq, 0.0f);
+        EXPECT_EQ (v.wavePhase, 0.0f);
+        EXPECT_EQ (v.lfoPhase, 0.0f);
+        EXPECT_EQ (v.lpfEnv.stage, EnvStage::Idle);
+        EXPECT_EQ (v.lpfEnv.value, 0.0f);
+        EXPECT_EQ (v.delayPending, false);
+    }
     EXPECT_EQ (line.lastPitch, -100.0f);
-    EXPECT_EQ (line.ageCounter, 2u);
+    EXPECT_EQ (line.lastVelocity, 1.0f);
+    EXPECT_EQ (line.ageCounter, 0u);
+    EXPECT_EQ (line.arpeggiator.currentNote, -1);
+    EXPECT_EQ (line.arpeggiator.stepCountdown, 0.0);
+    EXPECT_TRUE (line.arpeggiator.allReleased);
 }
 
 TEST (Line, RendersLikeItsVoicesOneAfterAnother)
