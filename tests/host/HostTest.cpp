@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
 
 #include "catalogue/Banks.h"
 #include "catalogue/Params.h"
@@ -217,6 +219,64 @@ TEST_P (HostTest, ChordsSoundAtEveryRateAndBlockSize)
             plugin->releaseResources();
         }
     }
+}
+
+// A VST3 host may set up processing again while the plug-in is active: JUCE's client then
+// hands the new rate to the processor without preparing it. A rate no audio device runs at
+// must not crash it or put anything but finite sound out.
+TEST (HostVst3, ProcessingSetUpWhileActiveWithAnyRate)
+{
+    using namespace Steinberg;
+    auto plugin = load ({ "VST3", ORV_VST3_BUNDLE }, 48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->setPlayConfigDetails (0, 2, 48000.0, 256);
+    plugin->prepareToPlay (48000.0, 256);
+
+    struct FindComponent : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin->getExtensions (visitor);
+    auto* component = visitor.component;
+    ASSERT_NE (component, nullptr);
+    Vst::IAudioProcessor* processor = nullptr;
+    ASSERT_EQ (component->queryInterface (Vst::IAudioProcessor::iid, (void**) &processor), kResultOk);
+
+    for (const double rate : { -1.0, 0.0, std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity(), 1.0e12, 96000.0 })
+    {
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 256, rate };
+        EXPECT_EQ (processor->setupProcessing (setup), kResultTrue);
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        float loudest = 0.0f;
+        bool finite = true;
+        for (int block = 0; block < 40; ++block)
+        {
+            juce::MidiBuffer midi;
+            for (int note : { 48, 55, 60, 64, 67 })
+            {
+                if (block == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+                else if (block == 39)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+            }
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                {
+                    finite = finite && std::isfinite (buffer.getSample (ch, i));
+                    loudest = std::max (loudest, std::abs (buffer.getSample (ch, i)));
+                }
+        }
+        EXPECT_TRUE (finite) << rate;
+        EXPECT_GT (loudest, 1.0e-3f) << rate;
+    }
+
+    processor->release();
+    plugin->releaseResources();
 }
 
 TEST_P (HostTest, ProgramsAreTheFlagshipBank)
