@@ -1,6 +1,10 @@
-#if defined (__GNUC__) && ! defined (__clang__)
+#if defined (__GNUC__)
  // 256-bit vectors appear only in inlined code (see the oscillator pass), never in a call
  // between functions built for different processors, so their calling convention is moot.
+ // Clang checks that convention at every call that passes or returns one, inlined or not,
+ // and refuses such a call from a function built for AVX to one that is not: so each AVX2
+ // function below hands only pointers and numbers to an always inlined body, whose own
+ // calls pass vectors between functions alike.
  #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
@@ -1020,8 +1024,8 @@ namespace
     /** The phases of two voices whose chunks have the same length, in the two halves of one
         256-bit vector: the chain of each sample serves both. Their runs end at different
         samples, so the steps are joined anew wherever one ends. */
-    __attribute__ ((target ("avx2"))) void advancePhasePair (Voice* const* group, VoiceChunk* const* chunks,
-                                                             OscillatorSamples* samples) noexcept
+    [[gnu::always_inline]] inline void advancePhasePairInlined (Voice* const* group, VoiceChunk* const* chunks,
+                                                                OscillatorSamples* samples) noexcept
     {
         Voice& va = *group[0];
         Voice& vb = *group[1];
@@ -1046,14 +1050,20 @@ namespace
         vb.pulsePhase = p[4];  vb.sinePhase = p[5];  vb.wavePhase = p[6];
     }
 
+    __attribute__ ((target ("avx2"))) void advancePhasePair (Voice* const* group, VoiceChunk* const* chunks,
+                                                             OscillatorSamples* samples) noexcept
+    {
+        advancePhasePairInlined (group, chunks, samples);
+    }
+
     /** The phases of up to 2 chains voices whose chunks have the same length, two voices to a
         256-bit vector. With this many lanes some lane wraps every few samples, so the wrap is a
         select instead of a branch: each sample's chain is longer, but the chains of the
         vectors run side by side. A voice's lanes are still what its phases would be on their
         own (subtracting 0 leaves a lane as it is). */
     template <size_t chains>
-    __attribute__ ((target ("avx2"))) void advancePhaseGroup (Voice* const* group, VoiceChunk* const* chunks,
-                                                              OscillatorSamples* samples, int count) noexcept
+    [[gnu::always_inline]] inline void advancePhaseGroupInlined (Voice* const* group, VoiceChunk* const* chunks,
+                                                                 OscillatorSamples* samples, int count) noexcept
     {
         constexpr int slots = 2 * (int) chains;
         const Float8 one = Float8 {} + 1.0f;
@@ -1118,6 +1128,13 @@ namespace
             v.sinePhase = p[j / 2][4 * (j % 2) + 1];
             v.wavePhase = p[j / 2][4 * (j % 2) + 2];
         }
+    }
+
+    template <size_t chains>
+    __attribute__ ((target ("avx2"))) void advancePhaseGroup (Voice* const* group, VoiceChunk* const* chunks,
+                                                              OscillatorSamples* samples, int count) noexcept
+    {
+        advancePhaseGroupInlined<chains> (group, chunks, samples, count);
     }
    #endif
 
@@ -1348,7 +1365,7 @@ namespace
         vector j / 4; lanes without a voice run on zeros. Each sample's outputs are kept as one
         vector and turned into the voices' signals eight samples at a time afterwards. */
     template <size_t vectors>
-    __attribute__ ((target ("avx2"))) void filterWide (Voice* const* group, VoiceChunk* const* chunks, int count) noexcept
+    [[gnu::always_inline]] inline void filterWideInlined (Voice* const* group, VoiceChunk* const* chunks, int count) noexcept
     {
         constexpr int slots = 4 * (int) vectors;
         FilterLanesOf<Float8> lanes[vectors] {};
@@ -1439,6 +1456,12 @@ namespace
                 return j >= count ? nullptr : c % 2 == 0 ? chunks[j]->lows : chunks[j]->highs;
             });
         }
+    }
+
+    template <size_t vectors>
+    __attribute__ ((target ("avx2"))) void filterWide (Voice* const* group, VoiceChunk* const* chunks, int count) noexcept
+    {
+        filterWideInlined<vectors> (group, chunks, count);
     }
 
     /** How one kind of envelope of a group of voices moves through a chunk: not at all, by
@@ -1545,7 +1568,7 @@ namespace
 
     /** The envelopes of up to eight voices stepped side by side for up to length samples; a
         voice whose amplifier goes idle stops after that step, as its control pass would. */
-    __attribute__ ((target ("avx2"))) void stepEnvelopeLanes (Voice* const* group, VoiceChunk* const* chunks, int count, int length) noexcept
+    [[gnu::always_inline]] inline void stepEnvelopeLanesInlined (Voice* const* group, VoiceChunk* const* chunks, int count, int length) noexcept
     {
         EnvelopeLanes lanes[4] {};      // amplifier, low-pass, high-pass, LFO
         Int8 live {};
@@ -1650,6 +1673,11 @@ namespace
                     signal[t] = moves[e] == Moves::still ? lanes[e].value[j] : rows[e][t][j];
             }
         }
+    }
+
+    __attribute__ ((target ("avx2"))) void stepEnvelopeLanes (Voice* const* group, VoiceChunk* const* chunks, int count, int length) noexcept
+    {
+        stepEnvelopeLanesInlined (group, chunks, count, length);
     }
    #endif
 }

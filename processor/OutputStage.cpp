@@ -2,7 +2,7 @@
 // ring modulator, bit crusher, four-source constant-power mixer, chorus, reverb, and per
 // channel a DC blocker feeding the tanh soft clipper with volume and patch trim.
 
-#if defined (__GNUC__) && ! defined (__clang__)
+#if defined (__GNUC__)   // clang too
  // 256-bit vectors appear only in inlined code (the tanh), never in a call between functions
  // built for different processors, so their calling convention is moot.
  #pragma GCC diagnostic ignored "-Wpsabi"

@@ -1,4 +1,4 @@
-#if defined (__GNUC__) && ! defined (__clang__)
+#if defined (__GNUC__)   // clang too
  #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
