@@ -54,13 +54,39 @@ namespace
     }
 }
 
+juce::String storableName (const juce::String& name)
+{
+    const auto needsBlank = [] (juce::juce_wchar c)
+    {
+        return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == ',' || c == 0xfffe || c == 0xffff;
+    };
+
+    auto p = name.getCharPointer();
+    bool clean = true;
+    for (auto q = p; ! q.isEmpty(); ++q)
+        clean = clean && ! needsBlank (*q);
+    if (clean)
+        return name;
+
+    juce::String result;
+    result.preallocateBytes (name.getNumBytesAsUTF8());
+    for (; ! p.isEmpty(); ++p)
+        result += needsBlank (*p) ? (juce::juce_wchar) ' ' : *p;
+    return result;
+}
+
+juce::String userProgramName (const juce::String& name)
+{
+    return storableName (name.substring (0, 32));
+}
+
 Patch patchFromLine (const juce::String& line)
 {
     juce::StringArray fields;
     fields.addTokens (line, ",", "");
 
     Patch patch;
-    patch.name = fields[0];
+    patch.name = storableName (fields[0]);
     patch.values.ensureStorageAllocated (numParams);
     for (int k = 1; k <= numParams; ++k)
         patch.values.add (fields.size() > k ? (float) readNumber (fields[k])

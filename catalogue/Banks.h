@@ -22,6 +22,15 @@ struct Bank
     juce::Array<Patch> patches;
 };
 
+/** A program name as it can be stored and shown alike: commas and line breaks (which the
+    bank text of a state chunk cannot hold), the other control characters, and U+FFFE and
+    U+FFFF (which XML cannot carry) each become one blank. Every place where a name enters
+    a bank applies it, so the name shown is the name that comes back. */
+juce::String storableName (const juce::String& name);
+
+/** A name given by the user: storable, and at most 32 characters long. */
+juce::String userProgramName (const juce::String& name);
+
 /** One line of bank text: the name up to the first comma, then the bank values of catalogue
     records 0 to 187 (a missing field takes the record's default, text that is no number reads 0,
     further fields are ignored); the trim is 1.0. */

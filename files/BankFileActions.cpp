@@ -35,6 +35,9 @@ juce::String loadBankFile (OrvProcessor& processor, const juce::File& chosen)
     if (contents.error.isNotEmpty())
         return contents.error;
 
+    for (auto& patch : contents.bank.patches)
+        patch.name = storableName (patch.name);
+
     {
         const juce::ScopedLock lock (processor.bankLock);
         processor.bank = std::move (contents.bank);

@@ -51,7 +51,7 @@ void OrvProcessor::changeProgramName (int index, const juce::String& newName)
         const juce::ScopedLock lock (bankLock);
         if ((unsigned) index >= (unsigned) bank.patches.size())
             return;
-        bank.patches.getReference (index).name = newName.substring (0, 32);
+        bank.patches.getReference (index).name = Orv::userProgramName (newName);
         bankCustom = true;
     }
 

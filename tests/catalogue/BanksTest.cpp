@@ -110,3 +110,21 @@ TEST (BankText, TrimsFollowPatchNumbersNotLineNumbers)
 
     EXPECT_EQ (read ("First\n", "no_such_trims").patches[0].trim, 1.0f);
 }
+
+TEST (ProgramNames, WhatNoBankTextOrXmlCanHoldBecomesABlank)
+{
+    struct Case { juce::String name, stored; };
+    const Case cases[] = {
+        { "My Acid, renamed", "My Acid  renamed" },
+        { "a\x01" "b\x1f" "c\x7f", "a b c " },
+        { "Tab\tCR\rLF\n", "Tab CR LF " },
+        { juce::String::charToString (0x85) + juce::String::charToString (0xfffe) + juce::String::charToString (0xffff), "   " },
+        { juce::String::fromUTF8 ("S\xc3\xbc\xc3\x9f \xe2\x9c\x93 \xf0\x9f\x8e\xb9"), juce::String::fromUTF8 ("S\xc3\xbc\xc3\x9f \xe2\x9c\x93 \xf0\x9f\x8e\xb9") },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (storableName (c.name), c.stored) << c.name;
+
+    EXPECT_EQ (userProgramName (juce::String::repeatedString ("ab,", 20)), juce::String::repeatedString ("ab ", 20).substring (0, 32));
+    EXPECT_EQ (patchFromLine ("Bell\x02" "Tone,1").name, "Bell Tone");
+}

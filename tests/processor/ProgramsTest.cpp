@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "files/BankFile.h"
+#include "files/BankFileActions.h"
+#include "files/PatchFile.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ParameterHelpers.h"
 
@@ -126,4 +129,49 @@ TEST_F (Programs, CaptureGivesBankValues)
     EXPECT_EQ (patch.values[33], 10.0f);
     EXPECT_EQ (patch.values[48], 12.0f);
     EXPECT_EQ (patch.name, juce::String());
+}
+
+// A name is kept as it is shown: wherever a name enters (a bank file, the rename field, a
+// patch file), what the bank text of the state chunk cannot hold (commas, line breaks) and
+// what XML cannot carry (control characters) is made a blank there, so the session brings
+// back the names the panel showed. Names from bank files keep their whole length.
+TEST_F (Programs, NamesComeBackFromTheSessionAsTheyWereShown)
+{
+    const juce::String longName = juce::String::repeatedString ("Long, ", 40);
+    Orv::Bank fromFile;
+    for (const char* name : { "Acid, Line", "Bell\x01" "Tone", "Tab\there", "Two\r\nLines", "Plain" })
+    {
+        Orv::Patch patch;
+        patch.name = name;
+        patch.values = Orv::factoryBanks()[0].patches[0].values;
+        fromFile.patches.add (patch);
+    }
+    fromFile.patches.getReference (4).name = longName;
+
+    juce::TemporaryFile bankFile (".fxb"), patchFile (".orv2patch");
+    const auto data = Orv::writeBankData (fromFile, 0);
+    ASSERT_TRUE (bankFile.getFile().replaceWithData (data.getData(), data.getSize()));
+    ASSERT_EQ (Orv::loadBankFile (processor, bankFile.getFile()), "");
+
+    EXPECT_EQ (processor.getProgramName (0), "Acid  Line");
+    EXPECT_EQ (processor.getProgramName (1), "Bell Tone");
+    EXPECT_EQ (processor.getProgramName (2), "Tab here");
+    EXPECT_EQ (processor.getProgramName (3), "Two  Lines");
+    EXPECT_EQ (processor.getProgramName (4), longName.replaceCharacter (',', ' '));
+
+    processor.changeProgramName (2, "My Acid, renamed\n");
+    EXPECT_EQ (processor.getProgramName (2), "My Acid  renamed ");
+
+    ASSERT_TRUE (patchFile.getFile().replaceWithText ("<?xml version=\"1.0\"?><Orvell2 name=\"Pad,&#9;one&#10;\"/>"));
+    processor.setCurrentProgram (3);
+    Orv::loadPatchFile (processor, patchFile.getFile());
+    EXPECT_EQ (processor.getProgramName (3), "Pad  one ");
+
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    OrvProcessor reopened;
+    reopened.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_EQ (reopened.getNumPrograms(), processor.getNumPrograms());
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        EXPECT_EQ (reopened.getProgramName (i), processor.getProgramName (i)) << i;
 }

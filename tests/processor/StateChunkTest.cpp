@@ -320,11 +320,13 @@ TEST_F (StateChunk, ParametersNoChildNamesKeepTheirValues)
         EXPECT_EQ (fresh.rawParams[(size_t) k]->load(), expected[(size_t) k]) << Orv::paramDefs[k].name;
 }
 
-// Names may hold control characters (from a bank file, say), which the XML writer stores as
-// references that XML itself forbids; such a chunk still restores.
+// A name given with control characters keeps them as blanks from the moment it enters, so
+// the name shown is the one that comes back. A chunk of an earlier version, which stored such
+// characters as references that XML itself forbids, still restores.
 TEST_F (StateChunk, NamesWithControlCharactersStillRestore)
 {
     processor.changeProgramName (4, juce::String ("Tab\tand") + juce::String::charToString ((juce::juce_wchar) 1) + "one");
+    EXPECT_EQ (processor.getProgramName (4), "Tab and one");
     setPlain (processor, 33, 3.5f);
     const auto saved = save();
 
@@ -332,5 +334,9 @@ TEST_F (StateChunk, NamesWithControlCharactersStillRestore)
     fresh.setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_EQ (fresh.rawParams[33]->load(), 3.5f);
     EXPECT_TRUE (fresh.bankCustom);
-    EXPECT_TRUE (fresh.getProgramName (4).startsWith ("Tab\tand"));
+    EXPECT_EQ (fresh.getProgramName (4), processor.getProgramName (4));
+
+    restore (chunkOf ("<Orvell2 bankName=\"Old\" bankData=\"Bell&#1;Tone,1&#10;\"/>"));
+    EXPECT_TRUE (processor.bankCustom);
+    EXPECT_EQ (processor.getNumPrograms(), 1);
 }
