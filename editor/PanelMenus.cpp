@@ -38,11 +38,6 @@ namespace
         return juce::File (documentsFolder().getFullPathName() + juce::File::getSeparatorString()
                            + name.replaceCharacters ("/\\", "__") + extension);
     }
-
-    void notifyProgramChanged (OrvProcessor& processor)
-    {
-        processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
-    }
 }
 
 void OrvPanel::showMenu (juce::PopupMenu menu, juce::Rectangle<int> area, void (OrvPanel::*finished) (int))
@@ -76,7 +71,7 @@ void OrvPanel::patchMenu()
 void OrvPanel::patchMenuFinished (int r)
 {
     if (r > 0)
-        processor.setCurrentProgram (r - 1);
+        processor.selectProgram (r - 1);
 }
 
 //==============================================================================
@@ -111,7 +106,7 @@ void OrvPanel::copyMenuFinished (int r)
         slot.name = processor.getProgramName (processor.getCurrentProgram());
         processor.bankCustom = true;
     }
-    notifyProgramChanged (processor);
+    processor.notifyHostOfStateChange (true);
 }
 
 //==============================================================================
@@ -149,14 +144,7 @@ void OrvPanel::bankMenuFinished (int r)
     if (r < 1 || r > 99 || r - 1 >= (int) banks.size())
         return;
 
-    {
-        const juce::ScopedLock lock (processor.bankLock);
-        processor.bank = banks[(size_t) (r - 1)];
-        processor.bankIndex = r - 1;
-        processor.bankCustom = false;
-    }
-    processor.setCurrentProgram (0);
-    notifyProgramChanged (processor);
+    processor.installBank (banks[(size_t) (r - 1)], r - 1);
 }
 
 //==============================================================================

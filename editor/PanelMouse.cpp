@@ -107,5 +107,5 @@ void OrvPanel::step (int delta)
 
     const int c = processor.getCurrentProgram();
     const auto next = (((std::int64_t) c + delta) % n + n) % n;
-    processor.setCurrentProgram ((int) next);
+    processor.selectProgram ((int) next);
 }

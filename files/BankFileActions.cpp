@@ -38,14 +38,7 @@ juce::String loadBankFile (OrvProcessor& processor, const juce::File& chosen)
     for (auto& patch : contents.bank.patches)
         patch.name = storableName (patch.name);
 
-    {
-        const juce::ScopedLock lock (processor.bankLock);
-        processor.bank = std::move (contents.bank);
-        processor.bankIndex = -1;
-        processor.bankCustom = true;
-    }
-    processor.setCurrentProgram (0);
-    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    processor.installBank (std::move (contents.bank), -1);
     return {};
 }
 

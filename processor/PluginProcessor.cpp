@@ -53,10 +53,15 @@ OrvProcessor::OrvProcessor()
     Orv::sharedIds();
 
     bank = Orv::factoryBanks()[0];
-    setCurrentProgram (0);
+    applyProgram (0);
+
+    addListener (&editNotice);
 }
 
-OrvProcessor::~OrvProcessor() = default;
+OrvProcessor::~OrvProcessor()
+{
+    removeListener (&editNotice);
+}
 
 const juce::String OrvProcessor::getName() const { return "Orvell2"; }
 

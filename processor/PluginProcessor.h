@@ -61,6 +61,18 @@ public:
     /** Writes the live parameter values into a patch, as bank values. */
     void captureCurrent (Orv::Patch& patch) const;
 
+    /** Selects a program of the current bank (the editor's choice) and tells the host. */
+    void selectProgram (int index);
+
+    /** Replaces the current bank (a built-in bank by its index, or a bank from a file with
+        index -1, which marks it custom), selects its first program and tells the host. */
+    void installBank (Orv::Bank newBank, int builtInIndex);
+
+    /** Tells the host that what it saves of this instance changed beyond the parameter values
+        (the program, the bank, a name), so that it marks its project modified. namesChanged
+        adds a program-change notice. */
+    void notifyHostOfStateChange (bool namesChanged);
+
     juce::AudioProcessorValueTreeState parameters;
     std::array<std::atomic<float>*, Orv::numParams> rawParams {};
 
@@ -98,6 +110,23 @@ private:
     // Raised by every restore: the next block reports every parameter's value to the host
     // (see setStateInformation).
     std::atomic<bool> reportValuesToHost { false };
+
+    // Pushes program index's stored values to the parameters, telling the host nothing else;
+    // false when there is no such program.
+    bool applyProgram (int index);
+
+    // A finished edit of a parameter in the plug-in's window (the only place that makes
+    // gestures) also tells the host that its project changed: an LV2 host takes the values
+    // the plug-in reports as no edit of its own, and would let the user quit without saving.
+    struct EditNotice : juce::AudioProcessorListener
+    {
+        explicit EditNotice (OrvProcessor& p) : processor (p) {}
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
+        OrvProcessor& processor;
+    };
+    EditNotice editNotice { *this };
 
     // Tells an LV2 host every parameter's value, once, at the first preparation.
     void announceValuesToLv2Host();

@@ -13,11 +13,22 @@ int OrvProcessor::getCurrentProgram()
 
 void OrvProcessor::setCurrentProgram (int index)
 {
+    selectProgram (index);
+}
+
+void OrvProcessor::selectProgram (int index)
+{
+    if (applyProgram (index))
+        notifyHostOfStateChange (false);
+}
+
+bool OrvProcessor::applyProgram (int index)
+{
     Orv::Patch patch;
     {
         const juce::ScopedLock lock (bankLock);
         if ((unsigned) index >= (unsigned) bank.patches.size())
-            return;
+            return false;
         patch = bank.patches.getReference (index);
     }
 
@@ -35,6 +46,31 @@ void OrvProcessor::setCurrentProgram (int index)
         const float hostValue = Orv::bankToParam (k, patch.values[k]);
         param->setValueNotifyingHost (param->convertTo0to1 (hostValue));
     }
+    return true;
+}
+
+void OrvProcessor::installBank (Orv::Bank newBank, int builtInIndex)
+{
+    {
+        const juce::ScopedLock lock (bankLock);
+        bank = std::move (newBank);
+        bankIndex = builtInIndex;
+        bankCustom = builtInIndex < 0;
+    }
+    applyProgram (0);
+    notifyHostOfStateChange (true);
+}
+
+void OrvProcessor::notifyHostOfStateChange (bool namesChanged)
+{
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails()
+                           .withNonParameterStateChanged (true)
+                           .withProgramChanged (namesChanged));
+}
+
+void OrvProcessor::EditNotice::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int)
+{
+    processor.notifyHostOfStateChange (false);
 }
 
 const juce::String OrvProcessor::getProgramName (int index)
@@ -55,7 +91,7 @@ void OrvProcessor::changeProgramName (int index, const juce::String& newName)
         bankCustom = true;
     }
 
-    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    notifyHostOfStateChange (true);
 }
 
 void OrvProcessor::captureCurrent (Orv::Patch& patch) const

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "editor/PluginEditor.h"
+#include "files/BankFile.h"
+#include "files/BankFileActions.h"
+#include "files/PatchFile.h"
 #include "support/EditorTestSupport.h"
 
 using namespace OrvTest;
@@ -207,6 +210,47 @@ TEST_F (Menus, RenameGivesTheCurrentProgramTheText)
 
     panel.renameFinished (1, {});
     EXPECT_EQ (processor.getProgramName (3), "");
+}
+
+// The host saves the program, the bank and the names only when it knows they changed: every
+// such change made in the plug-in tells it (a host marks its project modified only for a
+// change of state that is not a parameter value), with a program-change notice where the
+// names may have changed; so does a finished edit in the window, which an LV2 host would
+// not count as one. A restore is no edit and tells it nothing.
+TEST_F (Menus, EveryChangeOfTheSavedStateTellsTheHost)
+{
+    juce::TemporaryFile patchFile (".orv2patch"), bankFile (".fxb");
+    Orv::savePatchFile (processor, patchFile.getFile());
+    const auto bankData = Orv::writeBankData (makeBank (3, "Other"), 0);
+    ASSERT_TRUE (bankFile.getFile().replaceWithData (bankData.getData(), bankData.getSize()));
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+
+    struct Case { const char* what; std::function<void()> change; int stateNotices, programNotices; };
+    const Case cases[] = {
+        { "patch menu",      [&] { panel.patchMenuFinished (4); },            1, 0 },
+        { "next button",     [&] { panel.step (+1); },                         1, 0 },
+        { "host's choice",   [&] { processor.setCurrentProgram (6); },         1, 0 },
+        { "knob turned",     [&] { auto& volume = param (processor, 33);
+                                   volume.beginChangeGesture();
+                                   volume.setValueNotifyingHost (0.3f);
+                                   volume.endChangeGesture(); },               1, 0 },
+        { "rename",          [&] { panel.renameFinished (1, "Bright Lead"); }, 1, 1 },
+        { "copy",            [&] { panel.copyMenuFinished (10); },             1, 1 },
+        { "built-in bank",   [&] { panel.bankMenuFinished (3); },              1, 1 },
+        { "patch file",      [&] { Orv::loadPatchFile (processor, patchFile.getFile()); }, 1, 1 },
+        { "bank file",       [&] { Orv::loadBankFile (processor, bankFile.getFile()); },   1, 1 },
+        { "restore",         [&] { processor.setStateInformation (chunk.getData(), (int) chunk.getSize()); }, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        installBank (processor, makeBank (128));
+        host.clear();
+        c.change();
+        EXPECT_EQ (host.stateChangedNotices, c.stateNotices) << c.what;
+        EXPECT_EQ (host.programChangedNotices, c.programNotices) << c.what;
+    }
 }
 
 TEST_F (Menus, ChoosersProposeFilesInTheDocumentsFolder)

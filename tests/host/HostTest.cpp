@@ -94,6 +94,34 @@ namespace
         return juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
     }
 
+    // Runs the message loop until done() holds, for at most three seconds (VST3 clients
+    // send their notices from the message thread).
+    template <typename Done>
+    bool waitFor (Done done)
+    {
+        for (int i = 0; i < 300 && ! done(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        return done();
+    }
+
+    // Counts what the hosted instance tells its host of changes beyond parameter values: the
+    // changes for which a host marks its project modified.
+    struct StateNotices : juce::AudioProcessorListener
+    {
+        explicit StateNotices (juce::AudioProcessor& p) : plugin (p) { plugin.addListener (this); }
+        ~StateNotices() override { plugin.removeListener (this); }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.nonParameterStateChanged)
+                ++count;
+        }
+
+        juce::AudioProcessor& plugin;
+        std::atomic<int> count { 0 };
+    };
+
     float chunkValue (const juce::XmlElement& chunk, int k)
     {
         for (auto* param : chunk.getChildWithTagNameIterator ("PARAM"))
@@ -408,6 +436,40 @@ TEST_P (HostTest, HostViewOfAFreshInstanceAndOfARestore)
         if (std::abs (params[k]->getValue() - recorded[k]) > 1.0e-4f)
             ++differing;
     EXPECT_EQ (differing, 0);
+}
+
+// A program chosen changes what the host must save, so the host hears of it (VST3: the
+// client's dirty flag; LV2: state:StateChanged) and marks its project modified; a restore
+// is no edit and does not.
+TEST_P (HostTest, HostHearsOfAProgramChoiceButNotOfARestore)
+{
+    auto plugin = load (GetParam(), 48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    settle (*plugin);
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+
+    // Prepared once: JUCE's LV2 host makes a new instance at each preparation, and an LV2
+    // plug-in tells its host from the block after the change.
+    plugin->prepareToPlay (48000.0, 256);
+    const auto play = [&plugin]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 3; ++i)
+            plugin->processBlock (buffer, midi);
+    };
+    StateNotices notices (*plugin);
+
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    play();
+    waitFor ([] { return false; });
+    EXPECT_EQ (notices.count.load(), 0);
+
+    plugin->setCurrentProgram (7);
+    play();
+    EXPECT_TRUE (waitFor ([&] { return notices.count.load() > 0; }));
+    plugin->releaseResources();
 }
 
 // A host may play an instance and destroy it on a thread of its own, while the plug-in's

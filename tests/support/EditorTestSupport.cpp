@@ -95,6 +95,8 @@ void HostEvents::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetai
 {
     if (details.programChanged)
         ++programChangedNotices;
+    if (details.nonParameterStateChanged)
+        ++stateChangedNotices;
 }
 
 void HostEvents::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) { gestureBegins.push_back (index); }
@@ -114,6 +116,7 @@ void HostEvents::clear()
     gestureBegins.clear();
     gestureEnds.clear();
     programChangedNotices = 0;
+    stateChangedNotices = 0;
 }
 
 //==============================================================================

@@ -52,6 +52,7 @@ struct HostEvents : juce::AudioProcessorListener
     std::vector<std::pair<int, float>> valueChanges;
     std::vector<int> gestureBegins, gestureEnds;
     int programChangedNotices = 0;
+    int stateChangedNotices = 0;   // changes of the saved state beyond parameter values
 };
 
 /** Paints a component and its children into an ARGB image of its own size. */
