@@ -8,6 +8,7 @@
 #include "engine/Line.h"
 #include "engine/LineState.h"
 #include "processor/OutputStageRecords.h"
+#include "processor/ProgramListNotice.h"
 #include "processor/ReverbTail.h"
 
 #include <array>
@@ -16,7 +17,8 @@
 
 /** The plug-in's audio processor: parameter state, programs, both lines with their
     snapshots, the shared output stage and the state chunk. */
-class OrvProcessor : public juce::AudioProcessor
+class OrvProcessor : public juce::AudioProcessor,
+                     public juce::VST3ClientExtensions
 {
 public:
     OrvProcessor();
@@ -35,6 +37,9 @@ public:
     bool hasEditor() const override;
     int getNumPrograms() override;
     int getCurrentProgram() override;
+    /** The host's program selection. An LV2 host's presets are the programs of built-in
+        bank 0 (written into the bundle when it was built), so there a preset plays that
+        bank's sound of that name (see chooseBuiltInPreset); elsewhere it is selectProgram. */
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
@@ -65,13 +70,17 @@ public:
     void selectProgram (int index);
 
     /** Replaces the current bank (a built-in bank by its index, or a bank from a file with
-        index -1, which marks it custom), selects its first program and tells the host. */
-    void installBank (Orv::Bank newBank, int builtInIndex);
+        index -1, which marks it custom), selects a program of it (the first unless told
+        otherwise) and tells the host. */
+    void installBank (Orv::Bank newBank, int builtInIndex, int program = 0);
 
     /** Tells the host that what it saves of this instance changed beyond the parameter values
         (the program, the bank, a name), so that it marks its project modified. namesChanged
-        adds a program-change notice. */
+        adds a program-change notice and has a VST3 host read the program names again. */
     void notifyHostOfStateChange (bool namesChanged);
+
+    /** VST3 only: the host's handler, through which its list of program names is refreshed. */
+    void setIComponentHandler (Steinberg::FUnknown* handler) override;
 
     juce::AudioProcessorValueTreeState parameters;
     std::array<std::atomic<float>*, Orv::numParams> rawParams {};
@@ -114,6 +123,11 @@ private:
     // Pushes program index's stored values to the parameters, telling the host nothing else;
     // false when there is no such program.
     bool applyProgram (int index);
+
+    // An LV2 host's preset index: program index of built-in bank 0.
+    void chooseBuiltInPreset (int index);
+
+    ProgramListNotice programListNotice;
 
     // A finished edit of a parameter in the plug-in's window (the only place that makes
     // gestures) also tells the host that its project changed: an LV2 host takes the values

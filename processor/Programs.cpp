@@ -13,7 +13,10 @@ int OrvProcessor::getCurrentProgram()
 
 void OrvProcessor::setCurrentProgram (int index)
 {
-    selectProgram (index);
+    if (wrapperType == wrapperType_LV2)
+        chooseBuiltInPreset (index);
+    else
+        selectProgram (index);
 }
 
 void OrvProcessor::selectProgram (int index)
@@ -49,7 +52,34 @@ bool OrvProcessor::applyProgram (int index)
     return true;
 }
 
-void OrvProcessor::installBank (Orv::Bank newBank, int builtInIndex)
+void OrvProcessor::chooseBuiltInPreset (int index)
+{
+    const auto& builtIn = Orv::factoryBanks()[0];
+    if ((unsigned) index >= (unsigned) builtIn.patches.size())
+        return;
+
+    // The preset's name is that of the built-in patch: the program plays in place only when
+    // the current bank still holds that very patch there; otherwise the built-in bank comes
+    // back (as the bank menu would bring it) and the program is chosen in it.
+    const auto& wanted = builtIn.patches.getReference (index);
+    bool inPlace;
+    {
+        const juce::ScopedLock lock (bankLock);
+        inPlace = index < bank.patches.size()
+               && bank.patches.getReference (index).name == wanted.name
+               && bank.patches.getReference (index).values == wanted.values;
+    }
+
+    if (inPlace)
+    {
+        selectProgram (index);
+        return;
+    }
+
+    installBank (builtIn, 0, index);
+}
+
+void OrvProcessor::installBank (Orv::Bank newBank, int builtInIndex, int program)
 {
     {
         const juce::ScopedLock lock (bankLock);
@@ -57,7 +87,7 @@ void OrvProcessor::installBank (Orv::Bank newBank, int builtInIndex)
         bankIndex = builtInIndex;
         bankCustom = builtInIndex < 0;
     }
-    applyProgram (0);
+    applyProgram (program);
     notifyHostOfStateChange (true);
 }
 
@@ -66,11 +96,18 @@ void OrvProcessor::notifyHostOfStateChange (bool namesChanged)
     updateHostDisplay (juce::AudioProcessorListener::ChangeDetails()
                            .withNonParameterStateChanged (true)
                            .withProgramChanged (namesChanged));
+    if (namesChanged)
+        programListNotice.send();
 }
 
 void OrvProcessor::EditNotice::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int)
 {
     processor.notifyHostOfStateChange (false);
+}
+
+void OrvProcessor::setIComponentHandler (Steinberg::FUnknown* handler)
+{
+    programListNotice.setComponentHandler (handler);
 }
 
 const juce::String OrvProcessor::getProgramName (int index)

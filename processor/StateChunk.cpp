@@ -246,4 +246,8 @@ void OrvProcessor::setStateInformation (const void* data, int sizeInBytes)
     // that change. So the next block reports every value again: that replaces whatever
     // waits in the queue, and the host learns the whole restored state.
     reportValuesToHost.store (true);
+
+    // The restored bank may be another: a VST3 host reads its program names again. (A restore
+    // is no edit, so the host is not told that its project changed.)
+    programListNotice.send();
 }

@@ -94,6 +94,34 @@ namespace
         return juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
     }
 
+    // The host's state with the plug-in's own chunk replaced by chunk.
+    juce::MemoryBlock withChunk (const juce::MemoryBlock& hostState, const juce::XmlElement& chunk, bool isLv2)
+    {
+        juce::MemoryBlock inner;
+        juce::AudioProcessor::copyXmlToBinary (chunk, inner);
+        const auto encoded = inner.toBase64Encoding();
+
+        if (isLv2)
+        {
+            const auto text = hostState.toString();
+            const int key = text.indexOf (":StateString");
+            const int open = text.indexOfChar (key, '"');
+            const int close = text.indexOfChar (open + 1, '"');
+            const auto replaced = text.substring (0, open + 1) + encoded + text.substring (close);
+            return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
+        }
+
+        auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+        if (component == nullptr)
+            return {};
+        component->deleteAllTextElements();
+        component->addTextElement (encoded);
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*xml, result);
+        return result;
+    }
+
     // Runs the message loop until done() holds, for at most three seconds (VST3 clients
     // send their notices from the message thread).
     template <typename Done>
@@ -470,6 +498,46 @@ TEST_P (HostTest, HostHearsOfAProgramChoiceButNotOfARestore)
     play();
     EXPECT_TRUE (waitFor ([&] { return notices.count.load() > 0; }));
     plugin->releaseResources();
+}
+
+// A name in the host's list of programs plays the sound of that name, also after the bank
+// changed: a VST3 host reads the names again (here, after a session restores another bank);
+// an LV2 host's presets are built-in bank 0's programs, and one chosen plays that sound.
+TEST_P (HostTest, AProgramTheHostNamesPlaysThatSound)
+{
+    const bool isLv2 = juce::String (GetParam().name) == "LV2";
+    auto plugin = load (GetParam(), 48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    settle (*plugin);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    auto chunk = pluginChunk (*plugin, isLv2);
+    ASSERT_NE (chunk, nullptr);
+    chunk->setAttribute ("bank", 4);   // "Velmaro II": other names than bank 0
+    state = withChunk (state, *chunk, isLv2);
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    settle (*plugin);
+
+    const auto& banks = Orv::factoryBanks();
+    if (! isLv2)
+        EXPECT_TRUE (waitFor ([&] { return plugin->getProgramName (0) == banks[4].patches[0].name; }));
+
+    for (int hostIndex : { 5, 77 })
+    {
+        const auto shown = plugin->getProgramName (hostIndex);
+        plugin->setCurrentProgram (hostIndex);
+        settle (*plugin);
+
+        const auto played = pluginChunk (*plugin, isLv2);
+        ASSERT_NE (played, nullptr);
+        const int b = played->getIntAttribute ("bank"), p = played->getIntAttribute ("program");
+        ASSERT_TRUE (b >= 0 && b < (int) banks.size() && p >= 0 && p < banks[(size_t) b].patches.size());
+        const auto& patch = banks[(size_t) b].patches.getReference (p);
+        EXPECT_EQ (patch.name, shown) << "bank " << b << " program " << p;
+        for (int k = 0; k < Orv::numParams; ++k)
+            EXPECT_NEAR (chunkValue (*played, k), Orv::bankToParam (k, patch.values[k]), 1.0e-3f) << shown << " " << k;
+    }
 }
 
 // A host may play an instance and destroy it on a thread of its own, while the plug-in's

@@ -175,3 +175,51 @@ TEST_F (Programs, NamesComeBackFromTheSessionAsTheyWereShown)
     for (int i = 0; i < processor.getNumPrograms(); ++i)
         EXPECT_EQ (reopened.getProgramName (i), processor.getProgramName (i)) << i;
 }
+
+// An LV2 host lists the presets written into the bundle at build time: the programs of
+// built-in bank 0. A preset chosen there plays the built-in sound of that name, whatever bank
+// is loaded; it stays in place when the current bank holds that very patch there.
+TEST (Lv2Presets, APresetPlaysTheBuiltInSoundOfItsName)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    OrvProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    const auto& banks = Orv::factoryBanks();
+    const auto useBank = [&] (int index)
+    {
+        const juce::ScopedLock lock (processor.bankLock);
+        processor.bank = banks[(size_t) index];
+        processor.bankIndex = index;
+        processor.bankCustom = false;
+    };
+
+    useBank (4);
+    processor.setCurrentProgram (5);
+    EXPECT_EQ (processor.bankIndex, 0);
+    EXPECT_FALSE (processor.bankCustom);
+    EXPECT_EQ (processor.getCurrentProgram(), 5);
+    EXPECT_EQ (processor.getProgramName (5), banks[0].patches[5].name);
+    EXPECT_EQ (processor.patchTrim.load(), banks[0].patches[5].trim);
+    for (int k = 0; k < Orv::numParams; ++k)
+        EXPECT_NEAR (processor.rawParams[(size_t) k]->load(), Orv::bankToParam (k, banks[0].patches[5].values[k]), 1.0e-4f) << k;
+
+    // A rename elsewhere in bank 0 is kept; a slot overwritten by a copy is not that preset.
+    processor.changeProgramName (7, "Mine");
+    processor.setCurrentProgram (9);
+    EXPECT_TRUE (processor.bankCustom);
+    EXPECT_EQ (processor.getProgramName (7), "Mine");
+    EXPECT_EQ (processor.getCurrentProgram(), 9);
+
+    processor.captureCurrent (processor.bank.patches.getReference (11));
+    processor.setCurrentProgram (11);
+    EXPECT_FALSE (processor.bankCustom);
+    EXPECT_EQ (processor.getProgramName (7), banks[0].patches[7].name);
+    EXPECT_EQ (processor.getCurrentProgram(), 11);
+
+    for (int outside : { -1, 128 })
+    {
+        useBank (2);
+        processor.setCurrentProgram (outside);
+        EXPECT_EQ (processor.bankIndex, 2);
+    }
+}

@@ -1,0 +1,48 @@
+#include "processor/ProgramListNotice.h"
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wshadow-field", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant",
+                                     "-Wextra-semi", "-Wold-style-cast", "-Wsign-conversion", "-Wcast-align")
+#include <pluginterfaces/vst/ivstunits.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+namespace
+{
+    // Interface identifier of Steinberg::Vst::IUnitHandler, spelt out so that no VST3 SDK
+    // source needs to be linked into formats other than the VST3.
+    const Steinberg::TUID unitHandlerIid = INLINE_UID (0x4B5147F8, 0x4654486B, 0x8DAB30BA, 0x163A3C56);
+
+    // The framework's VST3 client gives its program list the identifier of its program
+    // parameter, 'prst'.
+    constexpr Steinberg::Vst::ProgramListID programListId = 0x70727374;
+}
+
+ProgramListNotice::~ProgramListNotice()
+{
+    cancelPendingUpdate();
+}
+
+void ProgramListNotice::setComponentHandler (Steinberg::FUnknown* handler)
+{
+    componentHandler.store (handler);
+}
+
+void ProgramListNotice::send()
+{
+    if (componentHandler.load() != nullptr)
+        triggerAsyncUpdate();
+}
+
+void ProgramListNotice::handleAsyncUpdate()
+{
+    auto* handler = componentHandler.load();
+    if (handler == nullptr)
+        return;
+
+    Steinberg::Vst::IUnitHandler* unitHandler = nullptr;
+    if (handler->queryInterface (unitHandlerIid, reinterpret_cast<void**> (&unitHandler)) != Steinberg::kResultOk
+        || unitHandler == nullptr)
+        return;
+
+    unitHandler->notifyProgramListChange (programListId, Steinberg::Vst::kAllProgramInvalid);
+    unitHandler->release();
+}
