@@ -1,25 +1,39 @@
-// Renders a fixed MIDI phrase through the whole processor for programs of every built-in bank,
-// as they are and with effects, mono or arpeggiator forced on, at several odd block sizes, and
-// keeps one hash of the raw output samples per render. A list written before a change and
-// checked after it shows whether the change altered a single output sample.
+// Renders a fixed MIDI phrase through the whole processor for many settings and keeps one hash
+// of the raw output samples per render. A list written before a change and checked after it
+// shows whether the change altered a single output sample.
 //
-//   render_compare write FILE [--quick]        render every case, write the hash list
-//   render_compare check FILE [--quick]        render again, compare with the list
-//   render_compare dump BANK PROGRAM VARIANT BLOCK FILE
-//                                              write one render's raw floats (left, right
-//                                              interleaved) to find where two builds part
+//   render_compare write FILE                  render every case, write the list
+//   render_compare check FILE [--quick] [--four-lanes]
+//                                              render the cases of the list again (with
+//                                              --quick those marked quick), compare hashes;
+//                                              --four-lanes takes the engine's 4-lane path
+//                                              on processors that have AVX2
+//   render_compare dump FILE NAME OUT          write one listed case's raw floats (left,
+//                                              right interleaved) to find where two builds part
 //
-// Every voice's random generator is seeded, so the renders repeat exactly.
+// Each line of the list carries its whole case: the parameter values and trim it starts
+// from, sample rate, block size and the parameter moves played during the render. So the
+// list stays valid when the built-in banks change, and a check reads nothing but the list.
+// The cases: every program of every built-in bank as it is, and once more with effects,
+// mono, glide, arpeggiator or parameter moves forced, at 44.1, 48 and 96 kHz and odd block
+// sizes; and every wave-table wave, LFO shape and LFO destination. Every voice's random
+// generator is seeded, so the renders repeat exactly.
 
 #include "processor/PluginProcessor.h"
 #include "processor/ParameterHelpers.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
-#include <map>
+#include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,105 +41,325 @@
 
 namespace
 {
-    constexpr double rate = 48000.0;
     constexpr double seconds = 7.0;
 
-    enum class Variant { asIs, effects, mono, arpeggio };
-    const char* const variantNames[] = { "as-is", "effects", "mono", "arpeggio" };
+    /** A parameter that moves during a render: from `from` (NaN: the value it has) to `to`
+        between two times, in a straight line; a choice (start equal to end) steps. Later
+        moves of the same parameter take over at their start, in the order listed. */
+    struct Move
+    {
+        const char* name;
+        float from, to;
+        double start, end;
+    };
+
+    constexpr float held = std::numeric_limits<float>::quiet_NaN();
+
+    /** Lines unheard and heard again and oscillators switched on and off while notes are
+        held; volumes and the ring modulator and crusher levels. */
+    const Move levelMoves[] = {
+        { "Line A Mixer Volume", 0.0f, 8.0f, 0.8, 1.4 },
+        { "Line B Mxer Volume", held, 0.0f, 0.2, 0.4 },
+        { "Line B Mxer Volume", 0.0f, 7.0f, 3.05, 3.3 },
+        { "Line A Amp Level", held, 2.0f, 2.5, 3.0 },
+        { "Line A Amp Level", 2.0f, 9.0f, 4.0, 4.5 },
+        { "Volume", held, 4.0f, 1.0, 1.5 },
+        { "Volume", 4.0f, 8.0f, 5.0, 5.5 },
+        { "Line B Saw Osc Level", 0.0f, 8.0f, 1.1, 1.3 },
+        { "Line A PWM Osc Level", held, 0.0f, 0.5, 0.6 },
+        { "Line A PWM Osc Level", 0.0f, 9.0f, 1.8, 2.0 },
+        { "Line A sine Osc Level", 0.0f, 6.0f, 2.0, 2.5 },
+        { "Ring Mod Mixer Volume", 0.0f, 3.0f, 1.5, 2.5 },
+        { "Bit Crush Mixer Volume", 0.0f, 2.0f, 3.2, 3.6 },
+    };
+
+    /** Cutoffs, resonance, filter mix, pulse width and steps of waveform, octave and sub. */
+    const Move toneMoves[] = {
+        { "Line A LPF Freq", held, 5.5f, 0.1, 1.5 },
+        { "Line A LPF Freq", 5.5f, 1.0f, 4.0, 5.0 },
+        { "Line B LPF Freq", held, 0.5f, 0.3, 1.2 },
+        { "Line B HPF Freq", held, 3.0f, 1.0, 2.0 },
+        { "Line B HPF Freq", 3.0f, 0.0f, 3.0, 3.5 },
+        { "Line A LPF Resonance", held, 8.5f, 0.5, 1.5 },
+        { "Line B LPF HPF Mix", held, 10.0f, 0.6, 1.6 },
+        { "Line B LPF HPF Mix", 10.0f, 0.0f, 4.0, 4.6 },
+        { "Line A saw Osc Waveform", held, 3.0f, 0.8, 0.8 },
+        { "Line A saw Osc Waveform", 3.0f, 0.0f, 1.9, 1.9 },
+        { "Line A saw Osc Waveform", 0.0f, 9.0f, 3.3, 3.3 },
+        { "Line B saw Osc Waveform", held, 10.0f, 1.2, 1.2 },
+        { "Line A PWM Osc Width", held, 8.5f, 0.2, 2.0 },
+        { "Line B Octave", held, 0.0f, 1.05, 1.05 },
+        { "Line B Octave", 0.0f, 4.0f, 4.1, 4.1 },
+        { "Line A SineSub", held, 2.0f, 1.5, 1.5 },
+        { "Line A Filter to Amp Level", held, 3.0f, 2.0, 2.4 },
+    };
+
+    /** LFO, glide, vibrato, envelope times, effects, and mono and arpeggiator switched on. */
+    const Move modulationMoves[] = {
+        { "Line A LFO Mod Amount", held, 9.0f, 0.1, 1.0 },
+        { "Line A LFO Rate", held, 3.0f, 0.5, 2.0 },
+        { "Line A LFO Waveform", held, 1.0f, 0.7, 0.7 },
+        { "Line A LFO Waveform", 1.0f, 5.0f, 1.3, 1.3 },
+        { "Line A LFO Waveform", 5.0f, 6.0f, 3.1, 3.1 },
+        { "Line A LFO Mod Destination", held, 3.0f, 0.9, 0.9 },
+        { "Line A LFO Mod Destination", 3.0f, 0.0f, 1.7, 1.7 },
+        { "Line A LFO Mod Destination", 0.0f, 5.0f, 3.3, 3.3 },
+        { "Line B LFO or Sample and Hold", held, 1.0f, 1.1, 1.1 },
+        { "Line B LFO Mod Amount", held, 7.0f, 1.0, 1.2 },
+        { "Line B Glide Amount", held, -4.0f, 0.0, 0.5 },
+        { "Line B Glide Amount", -4.0f, 0.0f, 4.5, 4.5 },
+        { "Line A Vibrato Amount", held, 0.15f, 0.4, 1.4 },
+        { "Line A Amp Release", held, 2.0f, 1.5, 1.7 },
+        { "Line A Amp Attack", held, 0.0f, 2.9, 3.0 },
+        { "Reverb Mix", held, 0.8f, 1.0, 2.0 },
+        { "Reverb Size", held, 9.5f, 2.0, 3.0 },
+        { "Line A Echo Mix", held, 6.0f, 0.5, 1.0 },
+        { "ChorusOnOff", held, 1.0f, 1.6, 1.6 },
+        { "ChorusOnOff", 1.0f, 0.0f, 4.4, 4.4 },
+        { "Line B Mono Mode", held, 0.0f, 2.3, 2.3 },
+        { "Line A Arp Mode", held, 1.0f, 4.0, 4.0 },
+    };
+
+    struct Script
+    {
+        const char* name;
+        const Move* moves;
+        size_t count;
+    };
+
+    const Script scripts[] = {
+        { "still", nullptr, 0 },
+        { "levels", levelMoves, std::size (levelMoves) },
+        { "tone", toneMoves, std::size (toneMoves) },
+        { "modulation", modulationMoves, std::size (modulationMoves) },
+    };
+
+    enum ScriptIndex { still, levels, tone, modulation };
+
+    using Values = std::array<float, Orv::numParams>;
 
     struct Case
     {
-        int bank, program;
-        Variant variant;
-        int block;
-
-        std::string key() const
-        {
-            return std::to_string (bank) + " " + std::to_string (program) + " " + variantNames[(int) variant]
-                 + " " + std::to_string (block);
-        }
+        std::string name;       // where the state came from; unique in a list
+        int rate = 48000;
+        int block = 256;
+        int script = still;
+        bool quick = false;     // one of the few that the test run checks
+        float trim = 1.0f;
+        Values values {};       // plain parameter values (choices as label positions)
     };
 
-    /** Every program as it is at one block size; every program once more with one of the
-        forced variants at another; program 0 of each bank at further sizes. */
-    std::vector<Case> allCases (bool quick)
+    int paramIndex (const char* name)
     {
-        const int sizes[] = { 13, 97, 517, 256 };
-        std::vector<Case> cases;
-        const int banks = (int) Orv::factoryBanks().size();
-
-        for (int b = 0; b < banks; ++b)
+        const int k = Orv::findParam (name);
+        if (k < 0)
         {
-            const int programs = (int) Orv::factoryBanks()[(size_t) b].patches.size();
+            std::fprintf (stderr, "no parameter named \"%s\"\n", name);
+            std::abort();
+        }
+        return k;
+    }
 
-            for (int p = 0; p < programs; p += quick ? 9 : 1)
+    void set (Values& values, const char* name, float plain) { values[(size_t) paramIndex (name)] = plain; }
+
+    Values valuesOf (const Orv::Patch& patch)
+    {
+        Values values;
+        for (int k = 0; k < Orv::numParams; ++k)
+            values[(size_t) k] = Orv::bankToParam (k, patch.values[k]);
+        return values;
+    }
+
+    //==============================================================================
+    // Forced settings. Choices are label positions: Mono Mode "On=1,Off=0" is 0 for On,
+    // Glide Type "Glide,N-Gliss" is 1 for N-Gliss.
+
+    struct Setting
+    {
+        const char* name;
+        float plain;
+    };
+
+    const Setting effectsOn[] = {
+        { "ChorusOnOff", 1.0f }, { "Reverb Mix", 0.5f },
+        { "Line A Echo Mix", 4.0f }, { "Line B Echo Mix", 4.0f },
+        { "Line A Echo Repeat", 5.0f }, { "Line B Echo Repeat", 3.0f },
+        { "Ring Mod Mixer Volume", 3.0f }, { "Ring Mod Volume Envelope Mod", 6.0f },
+        { "Ring Mod Pitch Envelope Mod", 1.5f }, { "Ring Mod Attack", 2.0f }, { "Ring Mod Decay", 5.0f },
+        { "Bit Crush Mixer Volume", 2.5f }, { "Bit Crush Tone", 1.3f }, { "Bit Crush Input", 2.0f },
+    };
+
+    const Setting monoOn[] = { { "Line A Mono Mode", 0.0f }, { "Line B Mono Mode", 0.0f } };
+
+    const Setting glideOn[] = {
+        { "Line A Glide Amount", -3.0f }, { "Line A Glide Type", 0.0f },
+        { "Line B Glide Amount", -2.0f }, { "Line B Glide Type", 1.0f },
+    };
+
+    const Setting arpeggioOn[] = {
+        { "Line A Arp Mode", 3.0f }, { "Line A Arp Keys Selector", 2.0f },
+        { "Line B Arp Mode", 1.0f }, { "Line B Arp Keys Selector", 1.0f },
+    };
+
+    /** Both lines heard, so that what a case sets on either line sounds. */
+    const Setting bothLinesHeard[] = {
+        { "Line A Mixer Volume", 7.0f }, { "Line B Mxer Volume", 7.0f },
+        { "Line A Amp Level", 8.0f }, { "Line B Amp Level", 8.0f },
+    };
+
+    template <size_t n>
+    void force (Values& v, const Setting (&settings)[n])
+    {
+        for (const auto& setting : settings)
+            set (v, setting.name, setting.plain);
+    }
+
+    enum class Variant { effects, mono, glide, monoGlide, arpeggio, levels, tone, modulation };
+    const char* const variantNames[] = { "effects", "mono", "glide", "mono-glide", "arpeggio", "levels", "tone", "modulation" };
+    constexpr int numVariants = 8;
+
+    void applyVariant (Case& c, Variant variant)
+    {
+        switch (variant)
+        {
+            case Variant::effects:    force (c.values, effectsOn); break;
+            case Variant::mono:       force (c.values, monoOn); break;
+            case Variant::glide:      force (c.values, glideOn); break;
+            case Variant::monoGlide:  force (c.values, monoOn); force (c.values, glideOn); break;
+            case Variant::arpeggio:   force (c.values, arpeggioOn); break;
+            case Variant::levels:     c.script = levels; break;
+            case Variant::tone:       c.script = tone; break;
+            case Variant::modulation: c.script = modulation; break;
+        }
+    }
+
+    //==============================================================================
+    /** Every program as it is, and once more with one of the variants, the rates and block
+        sizes taken in turn; program 0 of each bank at further sizes; every wave, LFO shape
+        and destination from one patch; and the quick set of the test run. */
+    std::vector<Case> allCases()
+    {
+        const int rates[] = { 44100, 48000, 96000 };
+        const int sizes[] = { 13, 97, 517, 256, 64 };
+        std::vector<Case> cases;
+        const auto& banks = Orv::factoryBanks();
+
+        const auto programCase = [] (const Orv::Patch& patch, std::string name, int rate, int block)
+        {
+            Case c;
+            c.name = std::move (name);
+            c.rate = rate;
+            c.block = block;
+            c.trim = patch.trim;
+            c.values = valuesOf (patch);
+            return c;
+        };
+
+        for (size_t b = 0; b < banks.size(); ++b)
+        {
+            const auto& patches = banks[b].patches;
+
+            for (int p = 0; p < patches.size(); ++p)
             {
-                cases.push_back ({ b, p, Variant::asIs, sizes[(p + b) % 4] });
-                cases.push_back ({ b, p, (Variant) (1 + (p + b) % 3), sizes[(p + b + 1) % 3] });
+                const auto prefix = "b" + std::to_string (b) + "p" + std::to_string (p);
+                const int turn = p + (int) b;
+                cases.push_back (programCase (patches.getReference (p), prefix + "-as-is",
+                                              rates[turn % 3], sizes[turn % 4]));
+
+                const auto variant = (Variant) (turn % numVariants);
+                auto c = programCase (patches.getReference (p), prefix + "-" + variantNames[(int) variant],
+                                      rates[(turn + 1) % 3], sizes[(turn + 1) % 5]);
+                applyVariant (c, variant);
+                cases.push_back (c);
             }
 
-            cases.push_back ({ b, 0, Variant::asIs, 7 });
-            cases.push_back ({ b, 0, Variant::effects, 31 });
-            cases.push_back ({ b, 0, Variant::mono, 1000 });
+            // Program 0 of each bank, in the test run's set too.
+            const auto& first = patches.getReference (0);
+            const auto prefix = "b" + std::to_string (b) + "p0";
+            Case extra[] = { programCase (first, prefix + "-as-is-7", 48000, 7),
+                             programCase (first, prefix + "-as-is-1000", 44100, 1000),
+                             programCase (first, prefix + "-mono-31", 96000, 31) };
+            force (extra[2].values, monoOn);
+            for (auto& c : extra)
+            {
+                c.quick = true;
+                cases.push_back (c);
+            }
+        }
+
+        // The test run's set: one patch in every variant, and at every rate.
+        const auto& base = banks[0].patches.getReference (5);
+        for (int r = 0; r < 3; ++r)
+        {
+            auto c = programCase (base, "quick-as-is-" + std::to_string (rates[r]), rates[r], sizes[r]);
+            c.quick = true;
+            cases.push_back (c);
+        }
+
+        for (int v = 0; v < numVariants; ++v)
+        {
+            auto c = programCase (base, std::string ("quick-") + variantNames[v], rates[v % 3], sizes[(v + 1) % 5]);
+            applyVariant (c, (Variant) v);
+            c.quick = true;
+            cases.push_back (c);
+        }
+
+        // Every wave of the wave-table oscillator (0 is noise), line B a few waves further,
+        // the table read alone and with the other oscillators.
+        for (int w = 0; w < 11; ++w)
+        {
+            auto c = programCase (base, "wave-" + std::to_string (w), rates[w % 3], sizes[w % 5]);
+            force (c.values, bothLinesHeard);
+            set (c.values, "Line A saw Osc Waveform", (float) w);
+            set (c.values, "Line B saw Osc Waveform", (float) ((w + 6) % 11));
+            set (c.values, "Line A Saw Osc Level", 8.0f);
+            set (c.values, "Line B Saw Osc Level", 6.0f);
+            if (w % 2 == 0)
+            {
+                set (c.values, "Line A PWM Osc Level", 0.0f);
+                set (c.values, "Line A sine Osc Level", 0.0f);
+            }
+            c.quick = true;
+            cases.push_back (c);
+        }
+
+        // Every LFO shape with every destination on line A (the shape equal to the
+        // destination's number in the quick set, so that each is checked once), line B in
+        // other pairs, through each route; sample-and-hold on alternate cases of line B.
+        for (int shape = 0; shape < 7; ++shape)
+        {
+            for (int destination = 0; destination < 7; ++destination)
+            {
+                auto c = programCase (base, "lfo-" + std::to_string (shape) + "-" + std::to_string (destination),
+                                      rates[(shape + destination) % 3], sizes[(shape + 2 * destination) % 5]);
+                auto& v = c.values;
+                force (v, bothLinesHeard);
+                set (v, "Line A LFO Waveform", (float) shape);
+                set (v, "Line A LFO Mod Destination", (float) destination);
+                set (v, "Line A LFO or Sample and Hold", 0.0f);
+                set (v, "Line A LFO Mod Route", 0.0f);
+                set (v, "Line A LFO Mod Amount", 7.0f);
+                set (v, "Line A LFO Rate", 1.5f);
+                set (v, "Line B LFO Waveform", (float) ((shape + 3) % 7));
+                set (v, "Line B LFO Mod Destination", (float) ((destination + 2) % 7));
+                set (v, "Line B LFO or Sample and Hold", (float) ((shape + destination) % 2));
+                set (v, "Line B LFO Mod Route", (float) ((shape + destination) % 3));
+                set (v, "Line B LFO Mod Amount", 6.0f);
+                set (v, "Line B LFO Rate", -1.0f);
+                set (v, "Line B SampleHold Lo Range", 2.0f);
+                set (v, "Line B SampleHold Hi Range", 5.0f);
+                c.quick = shape == destination;
+                cases.push_back (c);
+            }
         }
 
         return cases;
     }
 
-    void setNamed (OrvProcessor& p, const char* name, float plain)
-    {
-        if (Orv::findParam (name) >= 0)
-            OrvTest::setPlain (p, name, plain);
-    }
-
-    void applyPatch (OrvProcessor& p, const Orv::Patch& patch)
-    {
-        for (int k = 0; k < Orv::numParams; ++k)
-            OrvTest::setPlain (p, k, Orv::bankToParam (k, patch.values[k]));
-        p.patchTrim.store (patch.trim);
-    }
-
-    void applyVariant (OrvProcessor& p, Variant variant)
-    {
-        switch (variant)
-        {
-            case Variant::effects:
-                setNamed (p, "ChorusOnOff", 1.0f);
-                setNamed (p, "Reverb Mix", 0.5f);
-                setNamed (p, "Line A Echo Mix", 4.0f);
-                setNamed (p, "Line B Echo Mix", 4.0f);
-                setNamed (p, "Line A Echo Repeat", 5.0f);
-                setNamed (p, "Line B Echo Repeat", 3.0f);
-                setNamed (p, "Ring Mod Mixer Volume", 3.0f);
-                setNamed (p, "Ring Mod Volume Envelope Mod", 6.0f);
-                setNamed (p, "Ring Mod Pitch Envelope Mod", 1.5f);
-                setNamed (p, "Ring Mod Attack", 2.0f);
-                setNamed (p, "Ring Mod Decay", 5.0f);
-                setNamed (p, "Bit Crush Mixer Volume", 2.5f);
-                setNamed (p, "Bit Crush Tone", 1.3f);
-                setNamed (p, "Bit Crush Input", 2.0f);
-                break;
-
-            case Variant::mono:
-                setNamed (p, "Line A Mono Mode", 1.0f);
-                setNamed (p, "Line B Mono Mode", 1.0f);
-                break;
-
-            case Variant::arpeggio:
-                setNamed (p, "Line A Arp Mode", 3.0f);
-                setNamed (p, "Line A Arp Keys Selector", 2.0f);
-                setNamed (p, "Line B Arp Mode", 1.0f);
-                setNamed (p, "Line B Arp Keys Selector", 1.0f);
-                break;
-
-            case Variant::asIs:
-                break;
-        }
-    }
-
+    //==============================================================================
     /** The phrase, as (seconds, bytes): chords past eight voices, legato and fall-back for
         mono, controllers, an all-sound-off, a long hold and a silent tail. */
-    juce::MidiBuffer phrase()
+    juce::MidiBuffer phrase (double rate)
     {
         struct Event { double time; juce::MidiMessage message; };
         using M = juce::MidiMessage;
@@ -173,25 +407,77 @@ namespace
         return midi;
     }
 
+    /** The moves of a script, per parameter, with every start value known. */
+    class Automation
+    {
+    public:
+        Automation (const Script& script, const Values& values)
+        {
+            for (size_t m = 0; m < script.count; ++m)
+            {
+                const int k = paramIndex (script.moves[m].name);
+                auto lane = std::find_if (lanes.begin(), lanes.end(), [k] (const Lane& l) { return l.param == k; });
+                if (lane == lanes.end())
+                    lane = lanes.insert (lanes.end(), { k, {}, values[(size_t) k] });
+
+                auto move = script.moves[m];
+                if (std::isnan (move.from))
+                    move.from = lane->moves.empty() ? values[(size_t) k] : lane->moves.back().to;
+                lane->moves.push_back (move);
+            }
+        }
+
+        /** Sets the moving parameters as a host's automation does, at the start of a block. */
+        void apply (OrvProcessor& processor, double time)
+        {
+            for (auto& lane : lanes)
+            {
+                float value = lane.moves.front().from;
+                for (const auto& move : lane.moves)
+                    if (time >= move.start)
+                        value = time >= move.end ? move.to
+                                                 : move.from + (move.to - move.from) * (float) ((time - move.start) / (move.end - move.start));
+
+                if (value != lane.last)
+                {
+                    OrvTest::setPlain (processor, lane.param, value);
+                    lane.last = value;
+                }
+            }
+        }
+
+    private:
+        struct Lane
+        {
+            int param;
+            std::vector<Move> moves;
+            float last;
+        };
+
+        std::vector<Lane> lanes;
+    };
+
     /** Renders one case; the output samples go to sink (left, right of each sample in turn
         within a block: left block then right block). */
     template <typename Sink>
     void render (const Case& c, Sink&& sink)
     {
         OrvProcessor processor;
+        const double rate = c.rate;
+        processor.setRateAndBufferSizeDetails (rate, c.block);
+        processor.prepareToPlay (rate, c.block);
+
         std::int64_t n = 0;
         for (auto& line : processor.lines)
             for (auto& voice : line.voices)
                 voice.random.setSeed (0x5eed + 7919 * ++n);
 
-        processor.setRateAndBufferSizeDetails (rate, c.block);
-        processor.prepareToPlay (rate, c.block);
+        for (int k = 0; k < Orv::numParams; ++k)
+            OrvTest::setPlain (processor, k, c.values[(size_t) k]);
+        processor.patchTrim.store (c.trim);
 
-        const auto& patch = Orv::factoryBanks()[(size_t) c.bank].patches.getReference (c.program);
-        applyPatch (processor, patch);
-        applyVariant (processor, c.variant);
-
-        const auto all = phrase();
+        Automation automation (scripts[c.script], c.values);
+        const auto all = phrase (rate);
         const int total = (int) (seconds * rate);
         juce::AudioBuffer<float> buffer (2, c.block);
         juce::MidiBuffer midi;
@@ -199,6 +485,7 @@ namespace
         for (int start = 0; start < total; start += c.block)
         {
             const int length = std::min (c.block, total - start);
+            automation.apply (processor, start / rate);
             midi.clear();
             midi.addEvents (all, start, length, -start);
 
@@ -264,6 +551,11 @@ namespace
         return results;
     }
 
+    //==============================================================================
+    // The list: one case a line,
+    //   name rate block script quick|full hash energy trim value0 ... value187
+    // the floats in their shortest form that reads back exactly.
+
     std::string hex (std::uint64_t v)
     {
         char text[17];
@@ -271,91 +563,188 @@ namespace
         return text;
     }
 
+    std::string exactText (float v)
+    {
+        char text[32];
+        const auto end = std::to_chars (text, text + sizeof (text), v).ptr;
+        return std::string (text, end);
+    }
+
+    std::string lineOf (const Case& c, const Result& r)
+    {
+        char energy[32];
+        std::snprintf (energy, sizeof (energy), "%.6g", r.energy);
+        std::string line = c.name + " " + std::to_string (c.rate) + " " + std::to_string (c.block) + " "
+                         + scripts[c.script].name + " " + (c.quick ? "quick" : "full") + " "
+                         + hex (r.hash) + " " + energy + " " + exactText (c.trim);
+        for (float v : c.values)
+            line += " " + exactText (v);
+        return line;
+    }
+
+    bool readFloat (const std::string& text, float& v)
+    {
+        const auto result = std::from_chars (text.data(), text.data() + text.size(), v);
+        return result.ec == std::errc() && result.ptr == text.data() + text.size();
+    }
+
+    /** A listed case and the hash it had; false for a line that is no case. */
+    bool parseLine (const std::string& line, Case& c, std::string& hash)
+    {
+        std::istringstream fields (line);
+        std::string script, set, energy, number;
+        if (! (fields >> c.name >> c.rate >> c.block >> script >> set >> hash >> energy >> number)
+            || ! readFloat (number, c.trim))
+            return false;
+
+        c.quick = set == "quick";
+        c.script = -1;
+        for (int s = 0; s < (int) std::size (scripts); ++s)
+            if (script == scripts[s].name)
+                c.script = s;
+
+        for (auto& v : c.values)
+            if (! (fields >> number) || ! readFloat (number, v))
+                return false;
+
+        return c.script >= 0 && c.rate > 0 && c.block > 0 && ! (fields >> number);
+    }
+
+    bool readList (const std::string& file, std::vector<Case>& cases, std::vector<std::string>& hashes)
+    {
+        std::ifstream in (file);
+        std::string line;
+        int number = 0;
+        while (std::getline (in, line))
+        {
+            ++number;
+            Case c;
+            std::string hash;
+            if (! parseLine (line, c, hash))
+            {
+                std::fprintf (stderr, "%s:%d: not a case\n", file.c_str(), number);
+                return false;
+            }
+            cases.push_back (std::move (c));
+            hashes.push_back (hash);
+        }
+        if (cases.empty())
+            std::fprintf (stderr, "%s: no cases\n", file.c_str());
+        return ! cases.empty();
+    }
+
     int usage()
     {
-        std::fprintf (stderr, "usage: render_compare write|check FILE [--quick]\n"
-                              "       render_compare dump BANK PROGRAM VARIANT BLOCK FILE\n");
+        std::fprintf (stderr, "usage: render_compare write FILE\n"
+                              "       render_compare check FILE [--quick] [--four-lanes]\n"
+                              "       render_compare dump FILE NAME OUT\n");
         return 2;
+    }
+
+    int write (const std::string& file)
+    {
+        const auto cases = allCases();
+        const auto results = renderAll (cases);
+        std::ofstream out (file);
+        int silent = 0;
+        for (size_t i = 0; i < cases.size(); ++i)
+        {
+            out << lineOf (cases[i], results[i]) << "\n";
+            silent += results[i].energy == 0.0 ? 1 : 0;
+        }
+        std::printf ("%zu renders written to %s (%d silent)\n", cases.size(), file.c_str(), silent);
+        return out.good() ? 0 : 1;
+    }
+
+    int check (const std::string& file, bool quick)
+    {
+        std::vector<Case> listed;
+        std::vector<std::string> hashes;
+        if (! readList (file, listed, hashes))
+            return 1;
+
+        std::vector<Case> cases;
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < listed.size(); ++i)
+        {
+            if (quick && ! listed[i].quick)
+                continue;
+            cases.push_back (listed[i]);
+            expected.push_back (hashes[i]);
+        }
+
+        const auto results = renderAll (cases);
+        int differing = 0;
+        for (size_t i = 0; i < cases.size(); ++i)
+        {
+            if (hex (results[i].hash) != expected[i])
+            {
+                ++differing;
+                std::printf ("differs: %s\n", cases[i].name.c_str());
+            }
+        }
+
+        std::printf ("%zu renders (%s path): %zu identical, %d differ\n", cases.size(),
+                     Orv::Voice::wideVectors ? "AVX2" : "4-lane", cases.size() - (size_t) differing, differing);
+        return differing == 0 ? 0 : 1;
+    }
+
+    int dump (const std::string& file, const std::string& name, const std::string& outFile)
+    {
+        std::vector<Case> listed;
+        std::vector<std::string> hashes;
+        if (! readList (file, listed, hashes))
+            return 1;
+
+        for (const auto& c : listed)
+        {
+            if (c.name != name)
+                continue;
+
+            std::ofstream out (outFile, std::ios::binary);
+            std::vector<float> frames;
+            const juce::ScopedNoDenormals noDenormals;
+            render (c, [&] (const float* left, const float* right, int length)
+            {
+                frames.resize ((size_t) length * 2);
+                for (int i = 0; i < length; ++i)
+                {
+                    frames[(size_t) i * 2] = left[i];
+                    frames[(size_t) i * 2 + 1] = right[i];
+                }
+                out.write (reinterpret_cast<const char*> (frames.data()), (std::streamsize) (frames.size() * sizeof (float)));
+            });
+            return out.good() ? 0 : 1;
+        }
+
+        std::fprintf (stderr, "no case named %s in %s\n", name.c_str(), file.c_str());
+        return 1;
     }
 }
 
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const std::vector<std::string> args (argv + 1, argv + argc);
+    std::vector<std::string> args (argv + 1, argv + argc);
 
-    if (args.size() == 6 && args[0] == "dump")
+    const auto option = [&args] (const char* name)
     {
-        Case c { std::stoi (args[1]), std::stoi (args[2]), Variant::asIs, std::stoi (args[4]) };
-        for (int v = 0; v < 4; ++v)
-            if (args[3] == variantNames[v])
-                c.variant = (Variant) v;
+        const auto found = std::find (args.begin(), args.end(), name);
+        if (found == args.end())
+            return false;
+        args.erase (found);
+        return true;
+    };
 
-        std::ofstream out (args[5], std::ios::binary);
-        std::vector<float> frames;
-        render (c, [&] (const float* left, const float* right, int length)
-        {
-            frames.resize ((size_t) length * 2);
-            for (int i = 0; i < length; ++i)
-            {
-                frames[(size_t) i * 2] = left[i];
-                frames[(size_t) i * 2 + 1] = right[i];
-            }
-            out.write (reinterpret_cast<const char*> (frames.data()), (std::streamsize) (frames.size() * sizeof (float)));
-        });
-        return 0;
-    }
+    const bool quick = option ("--quick");
+    if (option ("--four-lanes"))
+        Orv::Voice::wideVectors = false;
 
-    if (args.size() < 2 || (args[0] != "write" && args[0] != "check"))
-        return usage();
-
-    const bool quick = args.size() > 2 && args[2] == "--quick";
-    const auto cases = allCases (quick);
-    const auto results = renderAll (cases);
-
-    if (args[0] == "write")
-    {
-        std::ofstream out (args[1]);
-        int silent = 0;
-        for (size_t i = 0; i < cases.size(); ++i)
-        {
-            out << cases[i].key() << " " << hex (results[i].hash) << " " << results[i].energy << "\n";
-            silent += results[i].energy == 0.0 ? 1 : 0;
-        }
-        std::printf ("%zu renders written to %s (%d silent)\n", cases.size(), args[1].c_str(), silent);
-        return 0;
-    }
-
-    std::map<std::string, std::string> reference;
-    {
-        std::ifstream in (args[1]);
-        std::string line;
-        while (std::getline (in, line))
-        {
-            std::istringstream fields (line);
-            std::string b, p, v, n, h;
-            if (fields >> b >> p >> v >> n >> h)
-                reference[b + " " + p + " " + v + " " + n] = h;
-        }
-    }
-
-    int differing = 0, missing = 0;
-    for (size_t i = 0; i < cases.size(); ++i)
-    {
-        const auto found = reference.find (cases[i].key());
-        if (found == reference.end())
-        {
-            ++missing;
-            continue;
-        }
-        if (found->second != hex (results[i].hash))
-        {
-            ++differing;
-            std::printf ("differs: %s\n", cases[i].key().c_str());
-        }
-    }
-
-    std::printf ("%zu renders: %zu identical, %d differ, %d not in the list\n", cases.size(),
-                 cases.size() - (size_t) differing - (size_t) missing, differing, missing);
-    return differing == 0 && missing == 0 ? 0 : 1;
+    if (args.size() == 2 && args[0] == "write")
+        return write (args[1]);
+    if (args.size() == 2 && args[0] == "check")
+        return check (args[1], quick);
+    if (args.size() == 4 && args[0] == "dump")
+        return dump (args[1], args[2], args[3]);
+    return usage();
 }
