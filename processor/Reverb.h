@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <vector>
+
+namespace Orv
+{
+/** The output stage's stereo reverb: per channel eight comb filters in parallel, each with a
+    one-pole low-pass in its feedback path, summed and then passed through four all-pass
+    filters in series. That is Schroeder's reverberator with Moorer's damped combs, in the
+    Freeverb tunings, as juce::Reverb builds it; this class computes the same samples as
+    juce::Reverb (same delay sizes for a sample rate, same 10 ms linear smoothing of damping,
+    feedback and the output gains, same order of every sum and the same flushing of tiny
+    values), only faster.
+
+    The speed comes from working in runs no longer than the shortest delay: within such a run
+    no delay line reads a value written during it. So the comb outputs are read in one go
+    and summed across the run, the sixteen combs' low-pass feedback steps run side by side
+    (four combs to a vector), and each all-pass filter runs across the whole run. */
+class Reverb
+{
+public:
+    /** The settings, with juce::Reverb's meanings and defaults. */
+    struct Parameters
+    {
+        float roomSize = 0.5f;     // 0 to 1: comb feedback 0.7 to 0.98
+        float damping = 0.5f;      // 0 to 1: low-pass coefficient 0 to 0.4
+        float wetLevel = 0.33f;
+        float dryLevel = 0.4f;
+        float width = 1.0f;        // 0 to 1: how much each channel's wet signal keeps to its side
+        float freezeMode = 0.0f;   // 0.5 and above: input cut, combs feed back undamped forever
+    };
+
+    Reverb();
+
+    const Parameters& getParameters() const noexcept { return parameters; }
+
+    /** Takes new settings; the gains, damping and feedback glide to them over 10 ms. */
+    void setParameters (const Parameters& newParameters) noexcept;
+
+    /** Sizes the delay lines for the rate (allocates), clears them and sets the gliding time;
+        values already gliding jump to their targets. */
+    void setSampleRate (double sampleRate);
+
+    /** Clears the delay lines and the combs' low-pass state. */
+    void reset() noexcept;
+
+    /** Replaces the two channels by their reverberated mix, in place. */
+    void processStereo (float* left, float* right, int numSamples) noexcept;
+
+    static constexpr int numCombs = 8;
+    static constexpr int numAllPasses = 4;
+
+private:
+    /** A circular delay line: read at the index, then overwritten there. */
+    struct DelayLine
+    {
+        std::vector<float> samples;
+        int index = 0;
+
+        void setSize (int size);
+        void clear() noexcept { std::fill (samples.begin(), samples.end(), 0.0f); }
+        int size() const noexcept { return (int) samples.size(); }
+        void read (float* out, int n) const noexcept;
+        void write (const float* in, int n) noexcept;
+    };
+
+    void updateDamping() noexcept;
+    void processRun (float* left, float* right, int n) noexcept;
+
+    Parameters parameters;
+    float gain = 0.015f;
+
+    std::array<std::array<DelayLine, numCombs>, 2> combs;
+    std::array<std::array<DelayLine, numAllPasses>, 2> allPasses;
+    std::array<float, 2 * numCombs> combLowPass {};   // each comb's filter memory, left then right
+    int shortestDelay = 1;
+
+    juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
+};
+}
