@@ -1,8 +1,11 @@
 // The output stage's reverb against the framework reverb it replaces, on the same input: noise
-// at 48 kHz in blocks of 256, with settings held and with settings that glide every block.
-// Reported as "ms_cpu_per_s_audio" and nanoseconds per stereo sample ("ns_per_sample").
+// at 48 kHz in blocks of 256, with settings held and with settings that glide every block, and
+// the reverb's four-lane path too. Reported as "ms_cpu_per_s_audio" and nanoseconds per stereo
+// sample ("ns_per_sample").
 
 #include <benchmark/benchmark.h>
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include "processor/Reverb.h"
 
@@ -68,8 +71,18 @@ namespace
 
     void FrameworkReverb (benchmark::State& state) { run<juce::Reverb, juce::Reverb::Parameters> (state); }
     void OwnReverb (benchmark::State& state) { run<Orv::Reverb, Orv::Reverb::Parameters> (state); }
+
+    // The path of processors without AVX2 (and the vector width of arm64).
+    void OwnReverbFourLanes (benchmark::State& state)
+    {
+        const bool wide = Orv::Reverb::wideVectors;
+        Orv::Reverb::wideVectors = false;
+        run<Orv::Reverb, Orv::Reverb::Parameters> (state);
+        Orv::Reverb::wideVectors = wide;
+    }
 }
 
 BENCHMARK (FrameworkReverb)->Unit (benchmark::kMicrosecond)->MinTime (1.0)->ArgName ("gliding")->Arg (0)->Arg (1);
 BENCHMARK (OwnReverb)->Unit (benchmark::kMicrosecond)->MinTime (1.0)->ArgName ("gliding")->Arg (0)->Arg (1);
+BENCHMARK (OwnReverbFourLanes)->Unit (benchmark::kMicrosecond)->MinTime (1.0)->ArgName ("gliding")->Arg (0)->Arg (1);
 BENCHMARK_MAIN();

@@ -313,7 +313,7 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
 
     // Reverb.
     {
-        juce::Reverb::Parameters params;
+        Orv::Reverb::Parameters params;
         params.roomSize = 0.1f * sv (reverbSize);
         params.damping = 0.1f * sv (reverbDamp);
         params.width = 0.1f * sv (reverbWidth);

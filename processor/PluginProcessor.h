@@ -9,6 +9,7 @@
 #include "engine/LineState.h"
 #include "processor/OutputStageRecords.h"
 #include "processor/ProgramListNotice.h"
+#include "processor/Reverb.h"
 #include "processor/ReverbTail.h"
 
 #include <array>
@@ -104,7 +105,7 @@ public:
     BitCrusher bitCrusher;
     Orv::Chorus chorus;
     std::array<DcBlocker, 2> dcBlockers;
-    juce::Reverb reverb;
+    Orv::Reverb reverb;
     ReverbTail reverbTail;
 
     juce::AudioBuffer<float> lineBuffer;

@@ -1,15 +1,27 @@
 #include "processor/Reverb.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+// Vectors wider than 128 bits only ever pass between functions by reference, so no calling
+// convention depends on the processor a function is built for.
 
 namespace
 {
-    // The longest run worked on at once (shorter where a delay line is shorter).
-    constexpr int maxRun = 64;
-    constexpr int numLines = 2 * Orv::Reverb::numCombs;
+    using Orv::Reverb;
+
+    constexpr int maxRun = Reverb::maxRun;
+    constexpr int numLines = 2 * Reverb::numCombs;
 
     typedef float Float4 __attribute__ ((vector_size (16)));
+    typedef float UnalignedFloat4 __attribute__ ((vector_size (16), aligned (4), may_alias));
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    typedef float Float8 __attribute__ ((vector_size (32)));
+    typedef float UnalignedFloat8 __attribute__ ((vector_size (32), aligned (4), may_alias));
+   #endif
 
     // Where the framework flushes tiny values (adding and taking away 0.1, on Intel
     // processors) the reverb does the same, so that both keep identical state.
@@ -21,7 +33,7 @@ namespace
     }
 
     template <typename Value>
-    inline void flushTiny (Value& x) noexcept
+    [[gnu::always_inline]] inline void flushTiny (Value& x) noexcept
     {
         if constexpr (flushesTinyValues())
         {
@@ -30,162 +42,322 @@ namespace
         }
     }
 
-    inline Float4 load (const float* p) noexcept
+    /** One run's work for the filters: what they read and where they write. */
+    struct RunData
     {
-        Float4 v;
-        std::memcpy (&v, p, sizeof v);
-        return v;
-    }
-
-    inline void store (float* p, Float4 v) noexcept { std::memcpy (p, &v, sizeof v); }
-
-    inline Float4 splat (float x) noexcept { return Float4 { x, x, x, x }; }
-
-    /** Four rows of four become four columns: afterwards a holds the first element of each
-        row, b the second, and so on. */
-    inline void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
-    {
-        const Float4 ab0 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
-        const Float4 ab1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
-        const Float4 cd0 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
-        const Float4 cd1 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
-        a = __builtin_shufflevector (ab0, cd0, 0, 1, 4, 5);
-        b = __builtin_shufflevector (ab0, cd0, 2, 3, 6, 7);
-        c = __builtin_shufflevector (ab1, cd1, 0, 1, 4, 5);
-        d = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
-    }
-
-    /** The per-sample values of one run that all combs share. */
-    struct CombControls
-    {
-        const float* damp;       // low-pass coefficient
-        const float* keep;       // 1 - damp
-        const float* feedback;
-        const float* input;
+        int n;
+        float* combRows[numLines];    // each comb's delay output over the run, left combs first;
+                                      // overwritten by what goes into the delay
+        float* lowPass;               // the combs' filter memory, in the same order
+        const float* damp;            // per sample: low-pass coefficient,
+        const float* keep;            // 1 - damp,
+        const float* feedback;        // comb feedback
+        const float* input;           // and the combs' common input
+        Reverb::DelayLine* allPasses[2];   // each channel's four
+        float* left;
+        float* right;
+        const float* dry;
+        const float* wet1;
+        const float* wet2;
+        float* wetLeft;               // room for the two channels' wet signals
+        float* wetRight;
     };
 
-    /** One sample of four combs: the value out of each delay goes through the low-pass, and
-        the input plus the low-pass output times the feedback goes in. */
-    inline Float4 combStep (Float4& lowPass, Float4 out, Float4 damp, Float4 keep, Float4 feedback, Float4 input) noexcept
+    // Rows and columns: a square of samples, one row per comb and one column per sample,
+    // turned over so that each vector holds one sample of every comb (and back).
+    [[gnu::always_inline]] inline void transpose (Float4 (&r)[4]) noexcept
     {
-        Float4 filtered = out * keep + lowPass * damp;
+        const Float4 t0 = __builtin_shufflevector (r[0], r[1], 0, 4, 1, 5);
+        const Float4 t1 = __builtin_shufflevector (r[0], r[1], 2, 6, 3, 7);
+        const Float4 t2 = __builtin_shufflevector (r[2], r[3], 0, 4, 1, 5);
+        const Float4 t3 = __builtin_shufflevector (r[2], r[3], 2, 6, 3, 7);
+        r[0] = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
+        r[1] = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
+        r[2] = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
+        r[3] = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
+    }
+
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    [[gnu::always_inline]] inline void transpose (Float8 (&r)[8]) noexcept
+    {
+        Float8 t[8], u[8];
+        for (int k = 0; k < 8; k += 2)
+        {
+            t[k] = __builtin_shufflevector (r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[k + 1] = __builtin_shufflevector (r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+        for (int k = 0; k < 8; k += 4)
+        {
+            u[k] = __builtin_shufflevector (t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[k + 1] = __builtin_shufflevector (t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            u[k + 2] = __builtin_shufflevector (t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[k + 3] = __builtin_shufflevector (t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            r[k] = __builtin_shufflevector (u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+            r[k + 4] = __builtin_shufflevector (u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        }
+    }
+   #endif
+
+    // Loads, stores and the value at p in every lane.
+    [[gnu::always_inline]] inline void load (Float4& v, const float* p) noexcept { v = *reinterpret_cast<const UnalignedFloat4*> (p); }
+    [[gnu::always_inline]] inline void store (float* p, const Float4& v) noexcept { *reinterpret_cast<UnalignedFloat4*> (p) = v; }
+    [[gnu::always_inline]] inline void splat (Float4& v, const float* p) noexcept { v = Float4 { *p, *p, *p, *p }; }
+
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    [[gnu::always_inline]] inline void load (Float8& v, const float* p) noexcept { v = *reinterpret_cast<const UnalignedFloat8*> (p); }
+    [[gnu::always_inline]] inline void store (float* p, const Float8& v) noexcept { *reinterpret_cast<UnalignedFloat8*> (p) = v; }
+    [[gnu::always_inline]] inline void splat (Float8& v, const float* p) noexcept
+    {
+        const Float4 x { *p };
+        v = __builtin_shufflevector (x, x, 0, 0, 0, 0, 0, 0, 0, 0);
+    }
+   #endif
+
+    /** One sample of a vector of combs: the value out of each delay goes through the
+        low-pass, and the input plus the low-pass output times the feedback goes in. */
+    template <typename Vector>
+    [[gnu::always_inline]] inline void combStep (Vector& lowPass, Vector& io, const Vector& damp, const Vector& keep,
+                                                 const Vector& feedback, const Vector& input) noexcept
+    {
+        Vector filtered = io * keep + lowPass * damp;
         flushTiny (filtered);
         lowPass = filtered;
 
-        Float4 in = input + filtered * feedback;
+        Vector in = input + filtered * feedback;
         flushTiny (in);
-        return in;
+        io = in;
     }
 
-    /** Runs all sixteen combs' feedback over n samples. taps[k] holds what comb k's delay
-        gives out in the run and is overwritten by what goes into it; lowPassState is each
-        comb's filter memory. Four combs share a vector; four samples at a time are turned
-        from rows of one comb into columns of one sample. */
-    void feedCombs (float (*taps)[maxRun], const CombControls& c, float* lowPassState, int n) noexcept
+    /** Runs all sixteen combs' feedback over the run: the combs in the lanes of vectors, the
+        samples in squares as wide as a vector turned from rows of one comb into columns of
+        one sample. */
+    template <typename Vector>
+    [[gnu::always_inline]] inline void feedCombs (const RunData& r) noexcept
     {
-        constexpr int groups = numLines / 4;
-        Float4 lowPass[groups];
+        constexpr int width = (int) (sizeof (Vector) / sizeof (float));
+        constexpr int groups = numLines / width;
+
+        const int n = r.n;
+        const float* const dampOf = r.damp;
+        const float* const keepOf = r.keep;
+        const float* const feedbackOf = r.feedback;
+        const float* const inputOf = r.input;
+        float* rows[numLines];
+        std::copy (r.combRows, r.combRows + numLines, rows);
+
+        Vector lowPass[(size_t) groups];
         for (int g = 0; g < groups; ++g)
-            lowPass[g] = load (lowPassState + 4 * g);
+            load (lowPass[g], r.lowPass + g * width);
 
         int i = 0;
-        for (; i + 4 <= n; i += 4)
+        for (; i + width <= n; i += width)
         {
-            Float4 v[groups][4];
+            Vector v[(size_t) groups][(size_t) width];
             for (int g = 0; g < groups; ++g)
             {
-                for (int q = 0; q < 4; ++q)
-                    v[g][q] = load (taps[4 * g + q] + i);
-                transpose (v[g][0], v[g][1], v[g][2], v[g][3]);
+                for (int q = 0; q < width; ++q)
+                    load (v[g][q], rows[g * width + q] + i);
+                transpose (v[g]);
             }
 
-            for (int t = 0; t < 4; ++t)
+            for (int t = 0; t < width; ++t)
             {
-                const Float4 damp = splat (c.damp[i + t]), keep = splat (c.keep[i + t]);
-                const Float4 feedback = splat (c.feedback[i + t]), input = splat (c.input[i + t]);
+                Vector damp, keep, feedback, input;
+                splat (damp, dampOf + i + t);
+                splat (keep, keepOf + i + t);
+                splat (feedback, feedbackOf + i + t);
+                splat (input, inputOf + i + t);
                 for (int g = 0; g < groups; ++g)
-                    v[g][t] = combStep (lowPass[g], v[g][t], damp, keep, feedback, input);
+                    combStep (lowPass[g], v[g][t], damp, keep, feedback, input);
             }
 
             for (int g = 0; g < groups; ++g)
             {
-                transpose (v[g][0], v[g][1], v[g][2], v[g][3]);
-                for (int q = 0; q < 4; ++q)
-                    store (taps[4 * g + q] + i, v[g][q]);
+                transpose (v[g]);
+                for (int q = 0; q < width; ++q)
+                    store (rows[g * width + q] + i, v[g][q]);
             }
         }
 
         for (; i < n; ++i)
         {
-            const Float4 damp = splat (c.damp[i]), keep = splat (c.keep[i]);
-            const Float4 feedback = splat (c.feedback[i]), input = splat (c.input[i]);
+            Vector damp, keep, feedback, input;
+            splat (damp, dampOf + i);
+            splat (keep, keepOf + i);
+            splat (feedback, feedbackOf + i);
+            splat (input, inputOf + i);
             for (int g = 0; g < groups; ++g)
             {
-                const Float4 out { taps[4 * g][i], taps[4 * g + 1][i], taps[4 * g + 2][i], taps[4 * g + 3][i] };
-                const Float4 in = combStep (lowPass[g], out, damp, keep, feedback, input);
-                for (int q = 0; q < 4; ++q)
-                    taps[4 * g + q][i] = in[q];
+                Vector io;
+                for (int lane = 0; lane < width; ++lane)
+                    io[lane] = rows[g * width + lane][i];
+                combStep (lowPass[g], io, damp, keep, feedback, input);
+                for (int lane = 0; lane < width; ++lane)
+                    rows[g * width + lane][i] = io[lane];
             }
         }
 
         for (int g = 0; g < groups; ++g)
-            store (lowPassState + 4 * g, lowPass[g]);
+            store (r.lowPass + g * width, lowPass[g]);
     }
 
-    /** out[i] = the sum of the eight combs' outputs, added in comb order from zero. */
-    void sumCombs (const float (*taps)[maxRun], float* out, int n) noexcept
+    /** out[i] = the sum of eight combs' outputs, added in comb order from zero. */
+    [[gnu::always_inline]] inline void sumCombs (float* const* rows, float* out, int n) noexcept
     {
+        const float* const c0 = rows[0];
+        const float* const c1 = rows[1];
+        const float* const c2 = rows[2];
+        const float* const c3 = rows[3];
+        const float* const c4 = rows[4];
+        const float* const c5 = rows[5];
+        const float* const c6 = rows[6];
+        const float* const c7 = rows[7];
         for (int i = 0; i < n; ++i)
+            out[i] = ((((((((0.0f + c0[i]) + c1[i]) + c2[i]) + c3[i]) + c4[i]) + c5[i]) + c6[i]) + c7[i]);
+    }
+
+    /** One all-pass filter over a run: each sample reads and rewrites one slot of the line,
+        and the run may wrap round it. */
+    [[gnu::always_inline]] inline void allPass (Reverb::DelayLine& line, float* x, int n) noexcept
+    {
+        float* const held = line.samples.data();
+        const int size = line.size();
+        int at = line.index;
+
+        for (int done = 0; done < n; )
         {
-            float sum = 0.0f + taps[0][i];
-            for (int j = 1; j < Orv::Reverb::numCombs; ++j)
-                sum += taps[j][i];
-            out[i] = sum;
+            const int stretch = std::min (n - done, size - at);
+            float* const __restrict slot = held + at;
+            float* const __restrict io = x + done;
+            for (int i = 0; i < stretch; ++i)
+            {
+                const float buffered = slot[i];
+                float in = io[i] + buffered * 0.5f;
+                flushTiny (in);
+                slot[i] = in;
+                io[i] = buffered - io[i];
+            }
+            at += stretch;
+            if (at == size)
+                at = 0;
+            done += stretch;
+        }
+
+        line.index = at;
+    }
+
+    template <typename Vector>
+    [[gnu::always_inline]] inline void filterRun (const RunData& r) noexcept
+    {
+        float* const wetLeft = r.wetLeft;
+        float* const wetRight = r.wetRight;
+        sumCombs (r.combRows, wetLeft, r.n);
+        sumCombs (r.combRows + Reverb::numCombs, wetRight, r.n);
+
+        feedCombs<Vector> (r);
+
+        for (int j = 0; j < Reverb::numAllPasses; ++j)
+        {
+            allPass (r.allPasses[0][j], wetLeft, r.n);
+            allPass (r.allPasses[1][j], wetRight, r.n);
+        }
+
+        float* const __restrict left = r.left;
+        float* const __restrict right = r.right;
+        const float* const __restrict dry = r.dry;
+        const float* const __restrict wet1 = r.wet1;
+        const float* const __restrict wet2 = r.wet2;
+        for (int i = 0; i < r.n; ++i)
+        {
+            const float l = left[i], rr = right[i];
+            left[i] = wetLeft[i] * wet1[i] + wetRight[i] * wet2[i] + l * dry[i];
+            right[i] = wetRight[i] * wet1[i] + wetLeft[i] * wet2[i] + rr * dry[i];
         }
     }
 
-    /** The values a smoothed value takes over the next n samples. */
-    void glide (juce::SmoothedValue<float>& value, float* out, int n) noexcept
+    void filterRunNarrow (const RunData& r) noexcept { filterRun<Float4> (r); }
+
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    __attribute__ ((target ("avx2"))) void filterRunWide (const RunData& r) noexcept { filterRun<Float8> (r); }
+   #endif
+
+    void setSize (Reverb::DelayLine& line, int size)
     {
-        if (! value.isSmoothing())
+        // As the framework does: a line that keeps its size keeps its position.
+        if (size != line.size())
         {
-            std::fill (out, out + n, value.getTargetValue());
-            return;
+            line.index = 0;
+            line.samples.assign ((size_t) size, 0.0f);
         }
 
-        for (int i = 0; i < n; ++i)
-            out[i] = value.getNextValue();
+        std::fill (line.samples.begin(), line.samples.end(), 0.0f);
     }
 }
 
 namespace Orv
 {
-void Reverb::DelayLine::setSize (int size)
+bool Reverb::wideVectors = []
 {
-    if (size != this->size())
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+   #else
+    return false;
+   #endif
+}();
+
+void Reverb::Glide::setRampLength (double sampleRate, double seconds) noexcept
+{
+    stepsToTarget = (int) std::floor (seconds * sampleRate);
+    current = target;
+    countdown = 0;
+}
+
+void Reverb::Glide::setTarget (float value) noexcept
+{
+    if (value == target)
+        return;
+
+    if (stepsToTarget <= 0)
     {
-        index = 0;
-        samples.assign ((size_t) size, 0.0f);
+        current = target = value;
+        countdown = 0;
+        return;
     }
 
-    clear();
+    target = value;
+    countdown = stepsToTarget;
+    step = (target - current) / (float) countdown;
 }
 
-void Reverb::DelayLine::read (float* out, int n) const noexcept
+void Reverb::Glide::fill (float* out, int n) noexcept
 {
-    const int first = std::min (n, size() - index);
-    std::memcpy (out, samples.data() + index, sizeof (float) * (size_t) first);
-    std::memcpy (out + first, samples.data(), sizeof (float) * (size_t) (n - first));
-}
+    if (countdown == 0)
+    {
+        std::fill (out, out + n, target);
+        return;
+    }
 
-void Reverb::DelayLine::write (const float* in, int n) noexcept
-{
-    const int first = std::min (n, size() - index);
-    std::memcpy (samples.data() + index, in, sizeof (float) * (size_t) first);
-    std::memcpy (samples.data(), in + first, sizeof (float) * (size_t) (n - first));
-    index += n;
-    if (index >= size())
-        index -= size();
+    // Of the countdown's samples all but the last add a step; the last lands on the target.
+    const int stepping = std::min (n, countdown - 1);
+    float value = current;
+    for (int i = 0; i < stepping; ++i)
+    {
+        value += step;
+        out[i] = value;
+    }
+    current = value;
+    countdown -= stepping;
+
+    if (stepping < n)
+    {
+        std::fill (out + stepping, out + n, target);
+        current = target;
+        countdown = 0;
+    }
 }
 
 Reverb::Reverb()
@@ -200,32 +372,19 @@ void Reverb::setParameters (const Parameters& newParameters) noexcept
     const float dryScaleFactor = 2.0f;
 
     const float wet = newParameters.wetLevel * wetScaleFactor;
-    dryGain.setTargetValue (newParameters.dryLevel * dryScaleFactor);
-    wetGain1.setTargetValue (0.5f * wet * (1.0f + newParameters.width));
-    wetGain2.setTargetValue (0.5f * wet * (1.0f - newParameters.width));
+    dryGain.setTarget (newParameters.dryLevel * dryScaleFactor);
+    wetGain1.setTarget (0.5f * wet * (1.0f + newParameters.width));
+    wetGain2.setTarget (0.5f * wet * (1.0f - newParameters.width));
 
     const bool frozen = newParameters.freezeMode >= 0.5f;
     gain = frozen ? 0.0f : 0.015f;
     parameters = newParameters;
-    updateDamping();
-}
 
-void Reverb::updateDamping() noexcept
-{
     const float roomScaleFactor = 0.28f;
     const float roomOffset = 0.7f;
     const float dampScaleFactor = 0.4f;
-
-    if (parameters.freezeMode >= 0.5f)
-    {
-        damping.setTargetValue (0.0f);
-        feedback.setTargetValue (1.0f);
-    }
-    else
-    {
-        damping.setTargetValue (parameters.damping * dampScaleFactor);
-        feedback.setTargetValue (parameters.roomSize * roomScaleFactor + roomOffset);
-    }
+    damping.setTarget (frozen ? 0.0f : parameters.damping * dampScaleFactor);
+    feedback.setTarget (frozen ? 1.0f : parameters.roomSize * roomScaleFactor + roomOffset);
 }
 
 void Reverb::setSampleRate (double sampleRate)
@@ -245,36 +404,33 @@ void Reverb::setSampleRate (double sampleRate)
     shortestDelay = maxRun;
     for (int i = 0; i < numCombs; ++i)
     {
-        combs[0][(size_t) i].setSize (scaled (combTunings[i]));
-        combs[1][(size_t) i].setSize (scaled (combTunings[i] + stereoSpread));
+        setSize (combs[0][(size_t) i], scaled (combTunings[i]));
+        setSize (combs[1][(size_t) i], scaled (combTunings[i] + stereoSpread));
         shortestDelay = std::min (shortestDelay, combs[0][(size_t) i].size());
     }
 
     for (int i = 0; i < numAllPasses; ++i)
     {
-        allPasses[0][(size_t) i].setSize (scaled (allPassTunings[i]));
-        allPasses[1][(size_t) i].setSize (scaled (allPassTunings[i] + stereoSpread));
+        setSize (allPasses[0][(size_t) i], scaled (allPassTunings[i]));
+        setSize (allPasses[1][(size_t) i], scaled (allPassTunings[i] + stereoSpread));
     }
 
     combLowPass.fill (0.0f);
 
     const double smoothTime = 0.01;
-    damping.reset (sampleRate, smoothTime);
-    feedback.reset (sampleRate, smoothTime);
-    dryGain.reset (sampleRate, smoothTime);
-    wetGain1.reset (sampleRate, smoothTime);
-    wetGain2.reset (sampleRate, smoothTime);
+    for (auto* glide : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
+        glide->setRampLength (sampleRate, smoothTime);
 }
 
 void Reverb::reset() noexcept
 {
-    for (auto& channel : combs)
-        for (auto& line : channel)
-            line.clear();
+    for (auto* lines : { &combs[0], &combs[1] })
+        for (auto& line : *lines)
+            std::fill (line.samples.begin(), line.samples.end(), 0.0f);
 
-    for (auto& channel : allPasses)
-        for (auto& line : channel)
-            line.clear();
+    for (auto* lines : { &allPasses[0], &allPasses[1] })
+        for (auto& line : *lines)
+            std::fill (line.samples.begin(), line.samples.end(), 0.0f);
 
     combLowPass.fill (0.0f);
 }
@@ -293,69 +449,71 @@ void Reverb::processStereo (float* left, float* right, int numSamples) noexcept
 
 void Reverb::processRun (float* left, float* right, int n) noexcept
 {
-    alignas (16) float damp[maxRun], keep[maxRun], feedbackLevel[maxRun], input[maxRun];
-    glide (damping, damp, n);
-    glide (feedback, feedbackLevel, n);
+    auto& b = buffers;
+    damping.fill (b.damp, n);
+    feedback.fill (b.feedback, n);
+    dryGain.fill (b.dry, n);
+    wetGain1.fill (b.wet1, n);
+    wetGain2.fill (b.wet2, n);
     for (int i = 0; i < n; ++i)
-        keep[i] = 1.0f - damp[i];
+        b.keep[i] = 1.0f - b.damp[i];
     for (int i = 0; i < n; ++i)
-        input[i] = (left[i] + right[i]) * gain;
+        b.input[i] = (left[i] + right[i]) * gain;
 
-    // What the combs' delays give out in this run: no comb reads a value written in it.
-    alignas (16) float taps[numLines][maxRun];
-    for (int c = 0; c < 2; ++c)
-        for (int j = 0; j < numCombs; ++j)
-            combs[(size_t) c][(size_t) j].read (taps[c * numCombs + j], n);
+    RunData r { n, {}, combLowPass.data(), b.damp, b.keep, b.feedback, b.input,
+                { allPasses[0].data(), allPasses[1].data() }, left, right, b.dry, b.wet1, b.wet2,
+                b.wetLeft, b.wetRight };
 
-    alignas (16) float wetLeft[maxRun], wetRight[maxRun];
-    sumCombs (taps, wetLeft, n);
-    sumCombs (taps + numCombs, wetRight, n);
-
-    feedCombs (taps, { damp, keep, feedbackLevel, input }, combLowPass.data(), n);
-    for (int c = 0; c < 2; ++c)
-        for (int j = 0; j < numCombs; ++j)
-            combs[(size_t) c][(size_t) j].write (taps[c * numCombs + j], n);
-
+    // The combs are worked on where they lie, but for a line the run wraps round, which is
+    // copied out and back.
     for (int c = 0; c < 2; ++c)
     {
-        float* const x = c == 0 ? wetLeft : wetRight;
-        for (auto& line : allPasses[(size_t) c])
+        for (int j = 0; j < numCombs; ++j)
         {
-            // Each sample reads and rewrites one slot of the line; the run may wrap round it.
-            float* const held = line.samples.data();
-            int at = line.index;
-            for (int done = 0; done < n; )
+            auto& line = combs[(size_t) c][(size_t) j];
+            float* const start = line.samples.data() + line.index;
+            const int first = line.size() - line.index;
+            float*& row = r.combRows[c * numCombs + j];
+            if (n <= first)
             {
-                const int stretch = std::min (n - done, line.size() - at);
-                float* const slot = held + at;
-                float* const io = x + done;
-                for (int i = 0; i < stretch; ++i)
-                {
-                    const float buffered = slot[i];
-                    float in = io[i] + buffered * 0.5f;
-                    flushTiny (in);
-                    slot[i] = in;
-                    io[i] = buffered - io[i];
-                }
-                at += stretch;
-                if (at == line.size())
-                    at = 0;
-                done += stretch;
+                row = start;
             }
-            line.index = at;
+            else
+            {
+                row = b.wrapped[c * numCombs + j];
+                std::copy (start, start + first, row);
+                std::copy (line.samples.data(), line.samples.data() + (n - first), row + first);
+            }
         }
     }
 
-    alignas (16) float dry[maxRun], wet1[maxRun], wet2[maxRun];
-    glide (dryGain, dry, n);
-    glide (wetGain1, wet1, n);
-    glide (wetGain2, wet2, n);
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    if (wideVectors)
+        filterRunWide (r);
+    else
+   #endif
+        filterRunNarrow (r);
 
-    for (int i = 0; i < n; ++i)
+    for (int c = 0; c < 2; ++c)
     {
-        const float l = left[i], r = right[i];
-        left[i] = wetLeft[i] * wet1[i] + wetRight[i] * wet2[i] + l * dry[i];
-        right[i] = wetRight[i] * wet1[i] + wetLeft[i] * wet2[i] + r * dry[i];
+        for (int j = 0; j < numCombs; ++j)
+        {
+            auto& line = combs[(size_t) c][(size_t) j];
+            const int first = line.size() - line.index;
+            if (n < first)
+            {
+                line.index += n;
+                continue;
+            }
+
+            const float* const row = r.combRows[c * numCombs + j];
+            if (n > first)
+            {
+                std::copy (row, row + first, line.samples.data() + line.index);
+                std::copy (row + first, row + n, line.samples.data());
+            }
+            line.index += n - line.size();
+        }
     }
 }
 }

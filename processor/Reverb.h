@@ -1,7 +1,5 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <array>
 #include <vector>
 
@@ -11,14 +9,14 @@ namespace Orv
     one-pole low-pass in its feedback path, summed and then passed through four all-pass
     filters in series. That is Schroeder's reverberator with Moorer's damped combs, in the
     Freeverb tunings, as juce::Reverb builds it; this class computes the same samples as
-    juce::Reverb (same delay sizes for a sample rate, same 10 ms linear smoothing of damping,
+    juce::Reverb (same delay sizes for a sample rate, same 10 ms linear glides of damping,
     feedback and the output gains, same order of every sum and the same flushing of tiny
     values), only faster.
 
     The speed comes from working in runs no longer than the shortest delay: within such a run
     no delay line reads a value written during it. So the comb outputs are read in one go
     and summed across the run, the sixteen combs' low-pass feedback steps run side by side
-    (four combs to a vector), and each all-pass filter runs across the whole run. */
+    (four or eight combs to a vector), and each all-pass filter runs across the whole run. */
 class Reverb
 {
 public:
@@ -33,6 +31,31 @@ public:
         float freezeMode = 0.0f;   // 0.5 and above: input cut, combs feed back undamped forever
     };
 
+    /** A circular delay line: each sample is read at the index, then overwritten there. */
+    struct DelayLine
+    {
+        std::vector<float> samples;
+        int index = 0;
+
+        int size() const noexcept { return (int) samples.size(); }
+    };
+
+    /** A value that moves to a new target in equal steps over a fixed number of samples:
+        juce::SmoothedValue's linear ramp, step for step. */
+    struct Glide
+    {
+        float current = 0.0f, target = 0.0f, step = 0.0f;
+        int countdown = 0, stepsToTarget = 0;
+
+        void setRampLength (double sampleRate, double seconds) noexcept;
+        void setTarget (float value) noexcept;
+        void fill (float* out, int n) noexcept;   // the values of the next n samples
+    };
+
+    static constexpr int numCombs = 8;
+    static constexpr int numAllPasses = 4;
+    static constexpr int maxRun = 256;   // the longest run worked on at once
+
     Reverb();
 
     const Parameters& getParameters() const noexcept { return parameters; }
@@ -41,7 +64,7 @@ public:
     void setParameters (const Parameters& newParameters) noexcept;
 
     /** Sizes the delay lines for the rate (allocates), clears them and sets the gliding time;
-        values already gliding jump to their targets. */
+        values still gliding jump to their targets. */
     void setSampleRate (double sampleRate);
 
     /** Clears the delay lines and the combs' low-pass state. */
@@ -50,24 +73,21 @@ public:
     /** Replaces the two channels by their reverberated mix, in place. */
     void processStereo (float* left, float* right, int numSamples) noexcept;
 
-    static constexpr int numCombs = 8;
-    static constexpr int numAllPasses = 4;
+    /** Whether the combs run eight to a vector, which x86-64 processors with AVX2 do (found
+        out at start; elsewhere four). Both give the same samples; tests switch it off to
+        cover the four-lane path too. */
+    static bool wideVectors;
 
 private:
-    /** A circular delay line: read at the index, then overwritten there. */
-    struct DelayLine
+    /** The per-sample values of one run, and the comb lines that wrap in it, copied out. */
+    struct RunBuffers
     {
-        std::vector<float> samples;
-        int index = 0;
-
-        void setSize (int size);
-        void clear() noexcept { std::fill (samples.begin(), samples.end(), 0.0f); }
-        int size() const noexcept { return (int) samples.size(); }
-        void read (float* out, int n) const noexcept;
-        void write (const float* in, int n) noexcept;
+        alignas (32) float damp[maxRun], keep[maxRun], feedback[maxRun], input[maxRun];
+        alignas (32) float dry[maxRun], wet1[maxRun], wet2[maxRun];
+        alignas (32) float wetLeft[maxRun], wetRight[maxRun];
+        alignas (32) float wrapped[2 * numCombs][maxRun];
     };
 
-    void updateDamping() noexcept;
     void processRun (float* left, float* right, int n) noexcept;
 
     Parameters parameters;
@@ -78,6 +98,7 @@ private:
     std::array<float, 2 * numCombs> combLowPass {};   // each comb's filter memory, left then right
     int shortestDelay = 1;
 
-    juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
+    Glide damping, feedback, dryGain, wetGain1, wetGain2;
+    RunBuffers buffers;
 };
 }

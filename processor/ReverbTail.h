@@ -1,8 +1,10 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "processor/Reverb.h"
 
-/** Tells when a block can leave the framework reverb out without changing what it plays.
+#include <cmath>
+
+/** Tells when a block can leave the reverb out without changing what it plays.
 
     A reverb that has only ever been fed silence since it was cleared holds nothing but zeros,
     and so does one whose wet output has stayed exactly zero, with silence going in, for
@@ -30,7 +32,7 @@ public:
 
     /** Called once per block, before the reverb would run, with the parameters just given to
         it and its input; returns true when the block may skip it (the caller writes zeros). */
-    bool skip (const juce::Reverb::Parameters& params, const float* left, const float* right, int n) noexcept
+    bool skip (const Orv::Reverb::Parameters& params, const float* left, const float* right, int n) noexcept
     {
         if (! hasLast || ! sameParameters (params, last))
         {
@@ -76,7 +78,7 @@ private:
         return true;
     }
 
-    static bool sameParameters (const juce::Reverb::Parameters& a, const juce::Reverb::Parameters& b) noexcept
+    static bool sameParameters (const Orv::Reverb::Parameters& a, const Orv::Reverb::Parameters& b) noexcept
     {
         return a.roomSize == b.roomSize && a.damping == b.damping && a.wetLevel == b.wetLevel
             && a.dryLevel == b.dryLevel && a.width == b.width && a.freezeMode == b.freezeMode;
@@ -85,5 +87,5 @@ private:
     double window = 0.0, settleSamples = 0.0;
     bool empty = true, inputSilent = true, hasLast = false;
     double quietOutput = 0.0, settled = 0.0;
-    juce::Reverb::Parameters last;
+    Orv::Reverb::Parameters last;
 };

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include "processor/ReverbTail.h"
 
 // A reverb that skips provably empty blocks must sound exactly like one that never skips.
-// (Once excited, the framework reverb's quantised delay lines rarely empty completely, so
+// (Once excited, the reverb's quantised delay lines rarely empty completely, so
 // the skipping mostly serves a reverb that has heard nothing since it was prepared.)
 TEST (ReverbTail, SkippingEmptyBlocksChangesNothing)
 {
@@ -11,7 +13,7 @@ TEST (ReverbTail, SkippingEmptyBlocksChangesNothing)
     constexpr int block = 256;
     const juce::ScopedNoDenormals noDenormals;
 
-    juce::Reverb always, gated;
+    Orv::Reverb always, gated;
     ReverbTail tail;
     for (auto* r : { &always, &gated })
     {
@@ -20,7 +22,7 @@ TEST (ReverbTail, SkippingEmptyBlocksChangesNothing)
     }
     tail.prepare (rate);
 
-    juce::Reverb::Parameters params;
+    Orv::Reverb::Parameters params;
     params.roomSize = 0.67f;
     params.damping = 0.5f;
     params.wetLevel = 0.3f;

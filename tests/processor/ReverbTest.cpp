@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include "processor/Reverb.h"
 
 #include <cstring>
@@ -135,6 +137,22 @@ namespace
         }
     }
 
+    // Runs a check with the combs eight to a vector where the processor can, and four.
+    template <typename Check>
+    void withEveryLaneWidth (Check&& check)
+    {
+        const bool wide = Orv::Reverb::wideVectors;
+        for (const bool w : { true, false })
+        {
+            if (w && ! wide)
+                continue;
+            SCOPED_TRACE (w ? "eight lanes" : "four lanes");
+            Orv::Reverb::wideVectors = w;
+            check();
+        }
+        Orv::Reverb::wideVectors = wide;
+    }
+
     const auto defaults = Orv::Reverb::Parameters();
     const auto hall = settings (0.95f, 0.1f, 0.45f, 0.5f, 1.0f, 0.0f);
     const auto room = settings (0.67f, 0.915f, 0.2f, 0.8f, 0.0f, 0.0f);
@@ -164,55 +182,66 @@ TEST (Reverb, SameSamplesAsTheFrameworkReverb)
         { "48 kHz, without flushing denormals", 48000.0, odd, Changes::nowAndThen, hall, 2.0, false },
     };
 
-    for (const auto& c : cases)
-        runCase (c);
+    withEveryLaneWidth ([&] {
+        for (const auto& c : cases)
+            runCase (c);
+    });
 }
 
-// Preparing again keeps what the framework keeps: a line whose size stays keeps its position,
-// one whose size changes starts over, and both are cleared; settings still gliding jump.
-TEST (Reverb, PreparingAgainMatchesTheFrameworkReverb)
+namespace
 {
-    const juce::ScopedNoDenormals noDenormals;
-    juce::Reverb reference;
-    Orv::Reverb reverb;   // constructed at 44.1 kHz, never prepared
-
-    juce::Random random (3);
-    const double rates[] = { 44100.0, 44100.0, 48000.0, 44100.0, 96000.0, 96000.0 };
-    constexpr int block = 700;
-
-    for (int step = 0; step < 40; ++step)
+    // Preparing again keeps what the framework keeps: a line whose size stays keeps its
+    // position, one whose size changes starts over, and both are cleared; settings still
+    // gliding jump.
+    void prepareAgain()
     {
-        if (step % 6 == 5)
-        {
-            const double rate = rates[(size_t) (step / 6) % std::size (rates)];
-            reference.setSampleRate (rate);
-            reverb.setSampleRate (rate);
-        }
-        if (step % 9 == 8)
-        {
-            reference.reset();
-            reverb.reset();
-        }
+        const juce::ScopedNoDenormals noDenormals;
+        juce::Reverb reference;
+        Orv::Reverb reverb;   // constructed at 44.1 kHz, never prepared
 
-        const auto params = randomSettings (random);
-        reference.setParameters (frameworkParameters (params));
-        reverb.setParameters (params);
-        EXPECT_EQ (reverb.getParameters().roomSize, params.roomSize);
+        juce::Random random (3);
+        const double rates[] = { 44100.0, 44100.0, 48000.0, 44100.0, 96000.0, 96000.0 };
+        constexpr int block = 700;
 
-        float l[block], r[block], refL[block], refR[block];
-        for (int i = 0; i < block; ++i)
+        for (int step = 0; step < 40; ++step)
         {
-            l[i] = refL[i] = i < 200 ? random.nextFloat() - 0.5f : 0.0f;
-            r[i] = refR[i] = i < 100 ? random.nextFloat() - 0.5f : 0.0f;
-        }
+            if (step % 6 == 5)
+            {
+                const double rate = rates[(size_t) (step / 6) % std::size (rates)];
+                reference.setSampleRate (rate);
+                reverb.setSampleRate (rate);
+            }
+            if (step % 9 == 8)
+            {
+                reference.reset();
+                reverb.reset();
+            }
 
-        reference.processStereo (refL, refR, block);
-        reverb.processStereo (l, r, block);
+            const auto params = randomSettings (random);
+            reference.setParameters (frameworkParameters (params));
+            reverb.setParameters (params);
+            EXPECT_EQ (reverb.getParameters().roomSize, params.roomSize);
 
-        for (int i = 0; i < block; ++i)
-        {
-            ASSERT_EQ (bits (l[i]), bits (refL[i])) << "step " << step << ", sample " << i;
-            ASSERT_EQ (bits (r[i]), bits (refR[i])) << "step " << step << ", sample " << i;
+            float l[block], r[block], refL[block], refR[block];
+            for (int i = 0; i < block; ++i)
+            {
+                l[i] = refL[i] = i < 200 ? random.nextFloat() - 0.5f : 0.0f;
+                r[i] = refR[i] = i < 100 ? random.nextFloat() - 0.5f : 0.0f;
+            }
+
+            reference.processStereo (refL, refR, block);
+            reverb.processStereo (l, r, block);
+
+            for (int i = 0; i < block; ++i)
+            {
+                ASSERT_EQ (bits (l[i]), bits (refL[i])) << "step " << step << ", sample " << i;
+                ASSERT_EQ (bits (r[i]), bits (refR[i])) << "step " << step << ", sample " << i;
+            }
         }
     }
+}
+
+TEST (Reverb, PreparingAgainMatchesTheFrameworkReverb)
+{
+    withEveryLaneWidth ([] { prepareAgain(); });
 }
