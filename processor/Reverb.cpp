@@ -13,7 +13,6 @@ namespace
 {
     using Orv::Reverb;
 
-    constexpr int maxRun = Reverb::maxRun;
     constexpr int numLines = 2 * Reverb::numCombs;
 
     typedef float Float4 __attribute__ ((vector_size (16)));
@@ -53,6 +52,7 @@ namespace
         const float* keep;            // 1 - damp,
         const float* feedback;        // comb feedback
         const float* input;           // and the combs' common input
+        bool steadyFilter;            // damp, keep and feedback the same throughout
         Reverb::DelayLine* allPasses[2];   // each channel's four
         float* left;
         float* right;
@@ -131,11 +131,25 @@ namespace
         io = in;
     }
 
-    /** Runs all sixteen combs' feedback over the run: the combs in the lanes of vectors, the
-        samples in squares as wide as a vector turned from rows of one comb into columns of
-        one sample. */
-    template <typename Vector>
-    [[gnu::always_inline]] inline void feedCombs (const RunData& r) noexcept
+    /** out[i] = the sum of eight combs' outputs, added in comb order from zero, for i from
+        start to n. */
+    [[gnu::always_inline]] inline void sumCombs (float* const* rows, float* out, int start, int n) noexcept
+    {
+        for (int i = start; i < n; ++i)
+        {
+            float sum = 0.0f + rows[0][i];
+            for (int j = 1; j < Reverb::numCombs; ++j)
+                sum += rows[j][i];
+            out[i] = sum;
+        }
+    }
+
+    /** Runs all sixteen combs over the run: the sums of their outputs into the channels'
+        wet signals, and their feedback, with the combs in the lanes of vectors and the
+        samples in squares as wide as a vector, turned from rows of one comb into columns of
+        one sample. With steady damping and feedback their vectors are formed once. */
+    template <typename Vector, bool steady>
+    [[gnu::always_inline]] inline void runCombs (const RunData& r) noexcept
     {
         constexpr int width = (int) (sizeof (Vector) / sizeof (float));
         constexpr int groups = numLines / width;
@@ -145,6 +159,7 @@ namespace
         const float* const keepOf = r.keep;
         const float* const feedbackOf = r.feedback;
         const float* const inputOf = r.input;
+        float* const wet[2] = { r.wetLeft, r.wetRight };
         float* rows[numLines];
         std::copy (r.combRows, r.combRows + numLines, rows);
 
@@ -152,23 +167,40 @@ namespace
         for (int g = 0; g < groups; ++g)
             load (lowPass[g], r.lowPass + g * width);
 
+        Vector steadyDamp, steadyKeep, steadyFeedback;
+        splat (steadyDamp, dampOf);
+        splat (steadyKeep, keepOf);
+        splat (steadyFeedback, feedbackOf);
+
         int i = 0;
         for (; i + width <= n; i += width)
         {
             Vector v[(size_t) groups][(size_t) width];
             for (int g = 0; g < groups; ++g)
-            {
                 for (int q = 0; q < width; ++q)
                     load (v[g][q], rows[g * width + q] + i);
-                transpose (v[g]);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const int first = c * Reverb::numCombs;
+                Vector sum = Vector {} + v[first / width][first % width];
+                for (int k = first + 1; k < first + Reverb::numCombs; ++k)
+                    sum += v[k / width][k % width];
+                store (wet[c] + i, sum);
             }
+
+            for (int g = 0; g < groups; ++g)
+                transpose (v[g]);
 
             for (int t = 0; t < width; ++t)
             {
-                Vector damp, keep, feedback, input;
-                splat (damp, dampOf + i + t);
-                splat (keep, keepOf + i + t);
-                splat (feedback, feedbackOf + i + t);
+                Vector damp = steadyDamp, keep = steadyKeep, feedback = steadyFeedback, input;
+                if constexpr (! steady)
+                {
+                    splat (damp, dampOf + i + t);
+                    splat (keep, keepOf + i + t);
+                    splat (feedback, feedbackOf + i + t);
+                }
                 splat (input, inputOf + i + t);
                 for (int g = 0; g < groups; ++g)
                     combStep (lowPass[g], v[g][t], damp, keep, feedback, input);
@@ -181,6 +213,9 @@ namespace
                     store (rows[g * width + q] + i, v[g][q]);
             }
         }
+
+        sumCombs (rows, wet[0], i, n);
+        sumCombs (rows + Reverb::numCombs, wet[1], i, n);
 
         for (; i < n; ++i)
         {
@@ -202,21 +237,6 @@ namespace
 
         for (int g = 0; g < groups; ++g)
             store (r.lowPass + g * width, lowPass[g]);
-    }
-
-    /** out[i] = the sum of eight combs' outputs, added in comb order from zero. */
-    [[gnu::always_inline]] inline void sumCombs (float* const* rows, float* out, int n) noexcept
-    {
-        const float* const c0 = rows[0];
-        const float* const c1 = rows[1];
-        const float* const c2 = rows[2];
-        const float* const c3 = rows[3];
-        const float* const c4 = rows[4];
-        const float* const c5 = rows[5];
-        const float* const c6 = rows[6];
-        const float* const c7 = rows[7];
-        for (int i = 0; i < n; ++i)
-            out[i] = ((((((((0.0f + c0[i]) + c1[i]) + c2[i]) + c3[i]) + c4[i]) + c5[i]) + c6[i]) + c7[i]);
     }
 
     /** One all-pass filter over a run: each sample reads and rewrites one slot of the line,
@@ -254,10 +274,11 @@ namespace
     {
         float* const wetLeft = r.wetLeft;
         float* const wetRight = r.wetRight;
-        sumCombs (r.combRows, wetLeft, r.n);
-        sumCombs (r.combRows + Reverb::numCombs, wetRight, r.n);
 
-        feedCombs<Vector> (r);
+        if (r.steadyFilter)
+            runCombs<Vector, true> (r);
+        else
+            runCombs<Vector, false> (r);
 
         for (int j = 0; j < Reverb::numAllPasses; ++j)
         {
@@ -450,6 +471,7 @@ void Reverb::processStereo (float* left, float* right, int numSamples) noexcept
 void Reverb::processRun (float* left, float* right, int n) noexcept
 {
     auto& b = buffers;
+    const bool steadyFilter = damping.countdown == 0 && feedback.countdown == 0;
     damping.fill (b.damp, n);
     feedback.fill (b.feedback, n);
     dryGain.fill (b.dry, n);
@@ -460,7 +482,7 @@ void Reverb::processRun (float* left, float* right, int n) noexcept
     for (int i = 0; i < n; ++i)
         b.input[i] = (left[i] + right[i]) * gain;
 
-    RunData r { n, {}, combLowPass.data(), b.damp, b.keep, b.feedback, b.input,
+    RunData r { n, {}, combLowPass.data(), b.damp, b.keep, b.feedback, b.input, steadyFilter,
                 { allPasses[0].data(), allPasses[1].data() }, left, right, b.dry, b.wet1, b.wet2,
                 b.wetLeft, b.wetRight };
 
