@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
+// Every product and sum here rounds as the framework reverb's does, in the same order, which
+// needs the build to keep multiply-adds unfused (-ffp-contract=off, as the project builds).
 // Vectors wider than 128 bits only ever pass between functions by reference, so no calling
 // convention depends on the processor a function is built for.
 
