@@ -6,8 +6,9 @@
 //   render_compare check FILE [--quick] [--four-lanes]
 //                                              render the cases of the list again (with
 //                                              --quick those marked quick), compare hashes;
-//                                              --four-lanes takes the engine's 4-lane path
-//                                              on processors that have AVX2
+//                                              --four-lanes takes the engine's and the
+//                                              reverb's 4-lane paths on processors that
+//                                              have AVX2
 //   render_compare dump FILE NAME OUT          write one listed case's raw floats (left,
 //                                              right interleaved) to find where two builds part
 //
@@ -738,7 +739,10 @@ int main (int argc, char** argv)
 
     const bool quick = option ("--quick");
     if (option ("--four-lanes"))
+    {
         Orv::Voice::wideVectors = false;
+        Orv::Reverb::wideVectors = false;
+    }
 
     if (args.size() == 2 && args[0] == "write")
         return write (args[1]);
