@@ -1,9 +1,9 @@
 // Single-patch files: the parameter tree as XML, its root "Orvell2" carrying the patch name.
 
 #include "files/PatchFile.h"
-#include "files/XmlText.h"
 
 #include "processor/PluginProcessor.h"
+#include "processor/XmlTree.h"
 
 #include <charconv>
 #include <cmath>
@@ -19,6 +19,9 @@ namespace
     const juce::Identifier nameId ("name");
     const juce::Identifier idId ("id");
     const juce::Identifier valueId ("value");
+
+    // A patch file is some kilobytes; a file of this size is none, and is not read at all.
+    constexpr juce::int64 maxPatchFileBytes = 64 * 1024 * 1024;
 
     // The decimal number a value text begins with (after blanks), 0 when it begins with none
     // or is no number at all. Independent of the host's locale, and safe for any exponent:
@@ -81,14 +84,13 @@ void savePatchFile (OrvProcessor& processor, const juce::File& chosen)
 
 void loadPatchFile (OrvProcessor& processor, const juce::File& chosen)
 {
-    if (! chosen.existsAsFile())
+    if (! chosen.existsAsFile() || chosen.getSize() > maxPatchFileBytes)
         return;
 
-    const auto xml = parseXml (chosen.loadFileAsString());
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (processor.parameters.state.getType().toString()))
+    const auto text = chosen.loadFileAsString();
+    const auto tree = readXmlTree (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    if (! tree.isValid() || ! tree.getType().toString().equalsIgnoreCase (OrvProcessor::stateType))
         return;
-
-    const auto tree = juce::ValueTree::fromXml (*xml);
 
     // The first child, of any tag, that carries each identifier.
     std::map<juce::String, juce::ValueTree> firstWithId;
@@ -108,8 +110,8 @@ void loadPatchFile (OrvProcessor& processor, const juce::File& chosen)
         param->setValueNotifyingHost (param->convertTo0to1 (value));
     }
 
-    const auto name = xml->hasAttribute ("name") ? xml->getStringAttribute ("name")
-                                                 : chosen.getFileNameWithoutExtension();
+    const auto name = tree.hasProperty (nameId) ? tree[nameId].toString()
+                                                : chosen.getFileNameWithoutExtension();
     processor.changeProgramName (processor.currentProgram.load(), name);
 }
 

@@ -35,7 +35,7 @@ namespace
 
 OrvProcessor::OrvProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier ("Orvell2"), createParameterLayout())
+      parameters (*this, nullptr, juce::Identifier (stateType), createParameterLayout())
 {
     // The parameter state copies parameter values into its tree from a timer on the message
     // thread. Every reader of the tree here takes copyState, which copies them itself; the

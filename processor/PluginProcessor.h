@@ -83,6 +83,10 @@ public:
     /** VST3 only: the host's handler, through which its list of program names is refreshed. */
     void setIComponentHandler (Steinberg::FUnknown* handler) override;
 
+    /** The type of the parameter tree: the root tag of state chunks and patch files. Readers
+        compare with this constant, never with the tree, which a restore may be replacing. */
+    static constexpr const char* stateType = "Orvell2";
+
     juce::AudioProcessorValueTreeState parameters;
     std::array<std::atomic<float>*, Orv::numParams> rawParams {};
 

@@ -4,12 +4,14 @@
 
 #include "processor/PluginProcessor.h"
 
-#include <charconv>
 #include <array>
+#include <charconv>
+#include <cstring>
 #include <map>
+#include <string_view>
 
 #include "catalogue/Numbers.h"
-#include "files/XmlText.h"
+#include "processor/XmlTree.h"
 
 namespace
 {
@@ -136,21 +138,11 @@ namespace
 
     // The XML text of a chunk: its bytes from offset 8, at most the length field long and
     // ending early at a 0 byte.
-    juce::String chunkText (const char* bytes, int sizeInBytes, int lengthField)
+    std::string_view chunkText (const char* bytes, int sizeInBytes, int lengthField)
     {
-        const int available = juce::jmin (lengthField, sizeInBytes - 8);
-        juce::HeapBlock<char> copy ((size_t) available + 1, true);
-        std::memcpy (copy.get(), bytes + 8, (size_t) available);
-
-        int length = 0;
-        while (length < available && copy[length] != 0)
-            ++length;
-
-        // Text that is not valid UTF-8 is no chunk this processor wrote; it reads as empty.
-        if (! juce::CharPointer_UTF8::isValidString (copy.get(), length))
-            return {};
-
-        return juce::String::fromUTF8 (copy.get(), length);
+        const auto available = (size_t) juce::jmin (lengthField, sizeInBytes - 8);
+        const auto* end = static_cast<const char*> (std::memchr (bytes + 8, 0, available));
+        return { bytes + 8, end != nullptr ? (size_t) (end - (bytes + 8)) : available };
     }
 }
 
@@ -188,11 +180,11 @@ void OrvProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (lengthField <= 0)
         return;
 
-    auto xml = Orv::parseXml (chunkText (bytes, sizeInBytes, lengthField));
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    const auto text = chunkText (bytes, sizeInBytes, lengthField);
+    auto tree = Orv::readXmlTree (text.data(), text.size());
+    if (! tree.isValid() || ! tree.getType().toString().equalsIgnoreCase (stateType))
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
     const auto bankData = tree.getProperty (bankDataId).toString();
 
     {

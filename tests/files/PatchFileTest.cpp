@@ -209,3 +209,47 @@ TEST_F (PatchFiles, FilesThatAreNoPatchChangeNothing)
         "<Orvell2 name=\"&e;\"/>"));
     EXPECT_FALSE (processor.getProgramName (2).contains ("secret"));
 }
+
+// A patch file has no binary attributes: "base64:" in a name is text like any other, and
+// never a size to allocate (a size of -1 threw out of the load).
+TEST_F (PatchFiles, AttributesHoldOnlyTheirText)
+{
+    setPlain (processor, volume, 4.0f);
+    const auto id = juce::String (Orv::paramDefs[volume].id);
+
+    EXPECT_NO_THROW (Orv::loadPatchFile (processor, writeText ("b.orv2patch",
+        "<Orvell2 name=\"Plain\" base64:name=\"-1.\"><PARAM id=\"" + id + "\" base64:value=\"-1.\"/></Orvell2>")));
+    EXPECT_EQ (processor.getProgramName (2), "Plain");
+    EXPECT_EQ (plain (processor, volume), 0.0f);   // the child has no "value"
+
+    setPlain (processor, volume, 4.0f);
+    EXPECT_NO_THROW (Orv::loadPatchFile (processor, writeText ("c.orv2patch",
+        "<Orvell2 base64:name=\"QUJD\"><PARAM id=\"" + id + "\" value=\"2\" base64:value=\"MQ==\"/></Orvell2>")));
+    EXPECT_EQ (processor.getProgramName (2), "c");
+    EXPECT_EQ (plain (processor, volume), 2.0f);
+}
+
+// Sizes far beyond any patch file are refused at once rather than read in time that grows
+// with the square of their size.
+TEST_F (PatchFiles, OversizedTreesAreRefusedWhole)
+{
+    processor.changeProgramName (2, "Kept");
+    const float value = setPlain (processor, volume, 4.0f);
+
+    std::string siblings = "<Orvell2 name=\"Big\">";
+    for (int i = 0; i < 40000; ++i)
+        siblings += "<P/>";
+    siblings += (param (volume, "1") + "</Orvell2>").toStdString();
+
+    std::string attributes = "<Orvell2 name=\"Big\"";
+    for (int i = 0; i < 40000; ++i)
+        attributes += " a" + std::to_string (i) + "=\"\"";
+    attributes += (">" + param (volume, "1") + "</Orvell2>").toStdString();
+
+    for (const auto& text : { siblings, attributes })
+    {
+        Orv::loadPatchFile (processor, writeText ("big.orv2patch", juce::String (text)));
+        EXPECT_EQ (processor.getProgramName (2), "Kept");
+        EXPECT_EQ (plain (processor, volume), value);
+    }
+}

@@ -9,33 +9,52 @@ namespace
     {
         std::array<float, Orv::numParams> values;
         juce::String bankName;
+        juce::StringArray names;
         int patches, program, bankIndex;
         bool custom;
         float trim;
 
         bool operator== (const Snapshot& o) const
         {
-            return values == o.values && bankName == o.bankName && patches == o.patches && program == o.program
-                && bankIndex == o.bankIndex && custom == o.custom && trim == o.trim;
+            return values == o.values && bankName == o.bankName && names == o.names && patches == o.patches
+                && program == o.program && bankIndex == o.bankIndex && custom == o.custom && trim == o.trim;
         }
     };
+
+    Snapshot snapshotOf (const OrvProcessor& p)
+    {
+        Snapshot s;
+        for (int k = 0; k < Orv::numParams; ++k)
+            s.values[(size_t) k] = p.rawParams[(size_t) k]->load();
+        s.bankName = p.bank.name;
+        for (const auto& patch : p.bank.patches)
+            s.names.add (patch.name);
+        s.patches = p.bank.patches.size();
+        s.program = p.currentProgram.load();
+        s.bankIndex = p.bankIndex;
+        s.custom = p.bankCustom;
+        s.trim = p.patchTrim.load();
+        return s;
+    }
 
     struct StateChunk : ::testing::Test
     {
         OrvProcessor processor;
 
-        Snapshot snapshot() const
+        Snapshot snapshot() const { return snapshotOf (processor); }
+
+        // What a fresh instance holds after restoring the chunk this one saves next.
+        Snapshot savedAndRestored()
         {
-            Snapshot s;
-            for (int k = 0; k < Orv::numParams; ++k)
-                s.values[(size_t) k] = processor.rawParams[(size_t) k]->load();
-            s.bankName = processor.bank.name;
-            s.patches = processor.bank.patches.size();
-            s.program = processor.currentProgram.load();
-            s.bankIndex = processor.bankIndex;
-            s.custom = processor.bankCustom;
-            s.trim = processor.patchTrim.load();
-            return s;
+            const auto saved = save();
+            OrvProcessor fresh;
+            fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+            return snapshotOf (fresh);
+        }
+
+        static juce::String textOf (const juce::MemoryBlock& chunk)
+        {
+            return juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9);
         }
 
         void setPlain (OrvProcessor& p, int index, float value) { OrvTest::setPlain (p, index, value); }
@@ -339,4 +358,56 @@ TEST_F (StateChunk, NamesWithControlCharactersStillRestore)
     restore (chunkOf ("<Orvell2 bankName=\"Old\" bankData=\"Bell&#1;Tone,1&#10;\"/>"));
     EXPECT_TRUE (processor.bankCustom);
     EXPECT_EQ (processor.getNumPrograms(), 1);
+}
+
+// Neither format has binary attributes. The framework's tree reader decodes any attribute
+// named "base64:NAME" as binary data: a size of -1 threw out of the host call, a large one
+// allocated gigabytes, and one beside a plain "bankData" gave the tree two of them.
+TEST_F (StateChunk, AttributesHoldOnlyTheirText)
+{
+    const char* const cases[] = {
+        "<Orvell2 program=\"3\" bank=\"2\" base64:x=\"-1.\"/>",
+        "<Orvell2 program=\"3\" bank=\"2\" bankData=\"\" base64:bankData=\"3.AAAA\"/>",
+        "<Orvell2 program=\"3\" bank=\"2\" base64:bankData=\"3.AAAA\"/>",
+    };
+
+    for (const char* text : cases)
+    {
+        processor.changeProgramName (0, "Mine");
+        EXPECT_NO_THROW (restore (chunkOf (text))) << text;
+
+        const auto live = snapshot();
+        EXPECT_EQ (live.program, 3) << text;
+        EXPECT_EQ (live.bankIndex, 2) << text;
+        EXPECT_FALSE (live.custom) << text;
+
+        const auto saved = save();
+        const auto base64 = juce::String (text).fromFirstOccurrenceOf ("base64:", true, false).upToFirstOccurrenceOf ("/>", false, false);
+        EXPECT_TRUE (textOf (saved).contains (base64)) << text;
+        EXPECT_TRUE (savedAndRestored() == live) << text;
+    }
+}
+
+// Sizes far beyond any chunk refuse the whole chunk at once: reading them took time growing
+// with the square of their size, and so did every later save.
+TEST_F (StateChunk, OversizedTreesAreRefusedWhole)
+{
+    processor.setCurrentProgram (9);
+    const auto before = snapshot();
+
+    std::string siblings = "<Orvell2 program=\"2\">";
+    for (int i = 0; i < 40000; ++i)
+        siblings += "<P/>";
+    siblings += "</Orvell2>";
+
+    std::string attributes = "<Orvell2 program=\"2\"";
+    for (int i = 0; i < 40000; ++i)
+        attributes += " a" + std::to_string (i) + "=\"\"";
+    attributes += "/>";
+
+    for (const auto& text : { siblings, attributes })
+    {
+        restore (chunkOf (text));
+        EXPECT_TRUE (snapshot() == before) << text.substr (0, 40);
+    }
 }

@@ -1,9 +1,10 @@
-#include "files/XmlText.h"
+#include "processor/XmlTree.h"
 
 #include <expat.h>
 
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Orv
@@ -11,8 +12,6 @@ namespace Orv
 
 namespace
 {
-    constexpr int maxDepth = 16;
-
     bool allowedInXml (std::uint32_t c) noexcept
     {
         return c == 0x9 || c == 0xA || c == 0xD
@@ -22,7 +21,7 @@ namespace
     }
 
     // Rewrites "&#N;" and "&#xN;" references to characters XML does not allow as "&#xFFFD;".
-    std::string withAllowedReferences (std::string text)
+    std::string withAllowedReferences (std::string_view text)
     {
         std::string out;
         out.reserve (text.size());
@@ -62,11 +61,21 @@ namespace
         return out;
     }
 
+    // Builds the trees as the parser meets the elements. Each element is attached to its
+    // parent when it starts, before it has children, so attaching never walks a subtree, and
+    // appending to a tree's child array costs the same at any length (unlike the framework's
+    // XML elements, whose children and attributes are linked lists walked on every append).
+    // Property sets search their names one by one; the bound on attributes per element keeps
+    // that cheap, and the parser itself refuses a name given twice. Every name also enters the
+    // framework's process-wide pool of identifiers, a sorted array that grows by insertion:
+    // the bound on attributes in the whole text keeps the count of new names small.
     struct Builder
     {
         XML_Parser parser = nullptr;
-        std::unique_ptr<juce::XmlElement> root;
-        std::vector<juce::XmlElement*> open;
+        juce::ValueTree root;
+        std::vector<juce::ValueTree> open;
+        int elements = 0;
+        int attributes = 0;
         bool failed = false;
         bool complete = false;
 
@@ -79,24 +88,35 @@ namespace
         static void XMLCALL start (void* context, const XML_Char* name, const XML_Char** attributes)
         {
             auto& b = *static_cast<Builder*> (context);
-            if ((int) b.open.size() >= maxDepth)
+            if (b.failed)
+                return;
+            if ((int) b.open.size() >= XmlBounds::maxDepth || ++b.elements > XmlBounds::maxElements)
                 return b.fail();
 
-            auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+            int count = 0;
             for (auto** a = attributes; a[0] != nullptr; a += 2)
-                element->setAttribute (juce::Identifier (juce::String::fromUTF8 (a[0])), juce::String::fromUTF8 (a[1]));
+                ++count;
+            b.attributes += count;
+            if (count > XmlBounds::maxAttributesPerElement || b.attributes > XmlBounds::maxAttributes)
+                return b.fail();
 
-            auto* raw = element.get();
+            juce::ValueTree element { juce::Identifier (juce::String::fromUTF8 (name)) };
+            for (auto** a = attributes; a[0] != nullptr; a += 2)
+                element.setProperty (juce::Identifier (juce::String::fromUTF8 (a[0])),
+                                     juce::String::fromUTF8 (a[1]), nullptr);
+
             if (b.open.empty())
-                b.root = std::move (element);
+                b.root = element;
             else
-                b.open.back()->addChildElement (element.release());
-            b.open.push_back (raw);
+                b.open.back().appendChild (element, nullptr);
+            b.open.push_back (std::move (element));
         }
 
         static void XMLCALL end (void* context, const XML_Char*)
         {
             auto& b = *static_cast<Builder*> (context);
+            if (b.failed)
+                return;
             b.open.pop_back();
             if (b.open.empty())
             {
@@ -114,12 +134,25 @@ namespace
             static_cast<Builder*> (context)->fail();
         }
     };
+
+    bool isBlank (char c) noexcept
+    {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    }
 }
 
-std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text)
+juce::ValueTree readXmlTree (const char* utf8, size_t numBytes)
 {
+    if (utf8 == nullptr || numBytes > (size_t) std::numeric_limits<int>::max())
+        return {};
+    if (! juce::CharPointer_UTF8::isValidString (utf8, (int) numBytes))
+        return {};
+
     // Blanks before the declaration are tolerated, as they always were.
-    const auto utf8 = withAllowedReferences (text.trimStart().toStdString());
+    std::string_view text (utf8, numBytes);
+    while (! text.empty() && isBlank (text.front()))
+        text.remove_prefix (1);
+    const auto document = withAllowedReferences (text);
 
     Builder builder;
     builder.parser = XML_ParserCreate ("UTF-8");   // the text is UTF-8, whatever it declares
@@ -131,14 +164,15 @@ std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text)
     XML_SetEntityDeclHandler (builder.parser, &Builder::entityDeclaration);
     XML_SetParamEntityParsing (builder.parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-    // The parse ends in an error also when the end of the outermost element stops it; what
-    // counts is whether that element was completed.
-    XML_Parse (builder.parser, utf8.data(), (int) juce::jmin (utf8.size(), (size_t) std::numeric_limits<int>::max()), XML_TRUE);
+    // One call with the whole text: fed in pieces, the parser would scan a long attribute
+    // (a bank's text) again for every piece. The parse ends in an error also when the end
+    // of the outermost element stops it; what counts is whether that element was completed.
+    XML_Parse (builder.parser, document.data(), (int) document.size(), XML_TRUE);
     XML_ParserFree (builder.parser);
 
     if (builder.failed || ! builder.complete)
         return {};
-    return std::move (builder.root);
+    return builder.root;
 }
 
 } // namespace Orv
