@@ -31,6 +31,11 @@ juce::String storableName (const juce::String& name);
 /** A name given by the user: storable, and at most 32 characters long. */
 juce::String userProgramName (const juce::String& name);
 
+/** The most programs a bank may hold. The built-in banks hold 128, and a bank of 20,000
+    programs is still a bank; a bank text or bank file announcing more is refused, since every
+    program costs its 188 values in memory and in every state saved after it. */
+inline constexpr int maxPrograms = 32768;
+
 /** One line of bank text: the name up to the first comma, then the bank values of catalogue
     records 0 to 187 (a missing field takes the record's default, text that is no number reads 0,
     further fields are ignored); the trim is 1.0. */

@@ -227,6 +227,11 @@ BankFileContents readBankData (const void* data, size_t size, const juce::String
         ids[k] = in.u32 (168 + 4 * (std::int64_t) k);
 
     const std::int32_t programs = in.i32 (168 + 4 * (std::int64_t) n);
+
+    // A bank of more programs than a bank may hold is not read: four bytes of file per
+    // program would cost each program's values in memory and in every later save.
+    if (programs > maxPrograms)
+        return failure (BankFileMessage::couldNotRead);
     std::int64_t pos = 172 + 4 * (std::int64_t) n;
 
     BankFileContents result;

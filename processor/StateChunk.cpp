@@ -144,6 +144,26 @@ namespace
         const auto* end = static_cast<const char*> (std::memchr (bytes + 8, 0, available));
         return { bytes + 8, end != nullptr ? (size_t) (end - (bytes + 8)) : available };
     }
+
+    // The patches a bank text holds, counted before any is read: its lines that are not empty.
+    int patchLineCount (const juce::String& text)
+    {
+        int count = 0;
+        bool lineHasText = false;
+        for (auto* p = text.toRawUTF8(); *p != 0; ++p)
+        {
+            if (*p == '\n' || *p == '\r')
+            {
+                lineHasText = false;
+            }
+            else if (! lineHasText)
+            {
+                lineHasText = true;
+                ++count;
+            }
+        }
+        return count;
+    }
 }
 
 void OrvProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -187,6 +207,11 @@ void OrvProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto bankData = tree.getProperty (bankDataId).toString();
 
+    // More programs than a bank may hold refuse the chunk, before anything changes.
+    if (patchLineCount (bankData) > Orv::maxPrograms)
+        return;
+    auto patches = readBankText (bankData);
+
     {
         const juce::ScopedLock lock (bankLock);
 
@@ -203,7 +228,6 @@ void OrvProcessor::setStateInformation (const void* data, int sizeInBytes)
         }
         else
         {
-            auto patches = readBankText (bankData);
             if (! patches.isEmpty())
             {
                 bank.name = tree.getProperty (bankNameId).toString();

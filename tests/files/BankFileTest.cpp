@@ -283,6 +283,7 @@ TEST_F (BankFiles, DamagedFilesGiveTheirMessageAndChangeNothing)
     cases.push_back ({ "a count of 2^31 - 1", Bytes().header().start (oneId, 1).name ("A").raw ({ 6, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f }).zeros (64).block(), Message::endsEarly });
     cases.push_back ({ "a negative count", Bytes().header().start (oneId, 1).name ("A").raw ({ 6, 0, 0, 0, 0xff, 0xff, 0xff, 0xff }).zeros (64).block(), Message::endsEarly });
     cases.push_back ({ "values without trailer", Bytes().header().start (oneId, 1).name ("A").raw ({ 6, 0, 0, 0, 1, 0, 0, 0 }).zeros (11).block(), Message::endsEarly });
+    cases.push_back ({ "more programs than a bank holds", Bytes().header().start (oneId, Orv::maxPrograms + 1).block(), Message::couldNotRead });
     cases.push_back ({ "a trailer name past the end",
                        Bytes().header().start ({ idOf (0), idOf (1) }, 1).name ("A")
                            .raw ({ 6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x80, 0x3f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xfe, 0xff, 200 })
@@ -364,6 +365,22 @@ TEST_F (BankFiles, RecordsFillTheBankAsTheyAre)
     ASSERT_TRUE (halves.error.isEmpty());
     EXPECT_EQ (halves.bank.patches[0].name, juce::String ("a") + juce::String::charToString (0xfffd));
     EXPECT_EQ (halves.bank.patches[1].name, juce::String::charToString (0xfffd) + "b");
+}
+
+// The bound on programs lies far above any real bank; a bank up to it still loads.
+TEST_F (BankFiles, ABankOfTheMostProgramsABankHoldsLoads)
+{
+    const int programs = Orv::maxPrograms;
+    Bytes bytes;
+    bytes.header().start ({ idOf (0) }, programs);
+    for (int j = 0; j < programs; ++j)
+        bytes.name (std::vector<std::uint16_t> {});
+    bytes.floats ({ 0.25f });
+
+    const auto result = read (bytes.block());
+    EXPECT_EQ (result.error, "");
+    ASSERT_EQ (result.bank.patches.size(), programs);
+    EXPECT_EQ (result.bank.patches.getLast().values[0], 0.25f);
 }
 
 TEST_F (BankFiles, ABankWithoutProgramsIsInstalledEmpty)

@@ -411,3 +411,33 @@ TEST_F (StateChunk, OversizedTreesAreRefusedWhole)
         EXPECT_TRUE (snapshot() == before) << text.substr (0, 40);
     }
 }
+
+// A bank text of more programs than any bank holds is refused with its chunk: every later
+// save would write and every restore read hundreds of megabytes.
+TEST_F (StateChunk, BankTextOfTooManyProgramsIsRefused)
+{
+    struct Case { int lines; bool accepted; };
+    const Case cases[] = { { 20000, true }, { Orv::maxPrograms, true }, { Orv::maxPrograms + 1, false }, { 200000, false } };
+
+    for (const auto& c : cases)
+    {
+        processor.setCurrentProgram (9);
+        const auto before = snapshot();
+
+        std::string lines;
+        for (int i = 0; i < c.lines; ++i)
+            lines += "n&#10;";
+        restore (chunkOf ("<Orvell2 program=\"5\" bank=\"-1\" bankName=\"Big\" bankData=\"" + lines + "\"/>"));
+
+        if (c.accepted)
+        {
+            EXPECT_EQ (processor.getNumPrograms(), c.lines);
+            EXPECT_EQ (processor.getCurrentProgram(), 5);
+        }
+        else
+        {
+            EXPECT_TRUE (snapshot() == before) << c.lines;
+        }
+        restore (chunkOf ("<Orvell2 bank=\"0\"/>"));
+    }
+}
