@@ -36,6 +36,11 @@ juce::String userProgramName (const juce::String& name);
     program costs its 188 values in memory and in every state saved after it. */
 inline constexpr int maxPrograms = 32768;
 
+/** The highest patch trim there is. Trims are measured when the built-in banks are made and
+    kept within 0.1 to 12 there; a trim above this bound, negative or not finite is none that
+    any bank holds. */
+inline constexpr float maxTrim = 16.0f;
+
 /** One line of bank text: the name up to the first comma, then the bank values of catalogue
     records 0 to 187 (a missing field takes the record's default, text that is no number reads 0,
     further fields are ignored); the trim is 1.0. */

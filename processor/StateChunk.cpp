@@ -164,6 +164,14 @@ namespace
         }
         return count;
     }
+
+    // A trim no bank holds (an overflowing "1e999", a negative one, or one far above every
+    // measured trim) would take the output gain to infinity, NaN from silence, or drive any
+    // residue to full scale; it reads as the default instead.
+    float trimOrDefault (double trim)
+    {
+        return trim >= 0.0 && trim <= (double) Orv::maxTrim ? (float) trim : 1.0f;
+    }
 }
 
 void OrvProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -242,10 +250,7 @@ void OrvProcessor::setStateInformation (const void* data, int sizeInBytes)
         currentProgram.store (program < 0 ? 0 : juce::jmin (program, count - 1));
     }
 
-    // A trim that is not a finite number (an overflowing "1e999") would turn silence into
-    // NaN at the output; it reads as the default instead.
-    const float trim = tree.hasProperty (trimId) ? (float) Orv::readNumber (tree.getProperty (trimId).toString()) : 1.0f;
-    patchTrim.store (std::isfinite (trim) ? trim : 1.0f);
+    patchTrim.store (tree.hasProperty (trimId) ? trimOrDefault (Orv::readNumber (tree.getProperty (trimId).toString())) : 1.0f);
 
     for (const auto& id : { programId, bankId, bankNameId, bankDataId, trimId })
         tree.removeProperty (id, nullptr);

@@ -225,6 +225,14 @@ TEST_F (StateChunk, AttributePaths)
         { nullptr, nullptr, nullptr, "Mine", "\n\r\n\n", 1, 0, -1, true, 1.0f, "Before" },
         // a non-finite trim reads as the default
         { nullptr, "2", "1e999", nullptr, nullptr, 128, 0, 2, false, 1.0f, "Default" },
+        // a trim no bank holds (not finite, negative, or far above every measured one)
+        // reads as the default; one with no leading number still reads 0
+        { nullptr, "2", "3.4e38", nullptr, nullptr, 128, 0, 2, false, 1.0f, "Default" },
+        { nullptr, "2", "1e30", nullptr, nullptr, 128, 0, 2, false, 1.0f, "Default" },
+        { nullptr, "2", "-0.5", nullptr, nullptr, 128, 0, 2, false, 1.0f, "Default" },
+        { nullptr, "2", "16.5", nullptr, nullptr, 128, 0, 2, false, 1.0f, "Default" },
+        { nullptr, "2", "12", nullptr, nullptr, 128, 0, 2, false, 12.0f, "Default" },
+        { nullptr, "2", "loud", nullptr, nullptr, 128, 0, 2, false, 0.0f, "Default" },
         // absurd numbers saturate instead of overflowing
         { "-2147483648", "99999999999999999999", nullptr, nullptr, nullptr, 1, 0, 9, true, 1.0f, "Before" },
     };
@@ -439,5 +447,36 @@ TEST_F (StateChunk, BankTextOfTooManyProgramsIsRefused)
             EXPECT_TRUE (snapshot() == before) << c.lines;
         }
         restore (chunkOf ("<Orvell2 bank=\"0\"/>"));
+    }
+}
+
+// A trim no bank holds would drive the output to infinity (NaN from silence) or full scale.
+TEST_F (StateChunk, ATrimNoBankHoldsNeverReachesTheOutput)
+{
+    setPlain (processor, Orv::findParam ("Volume"), 10.0f);
+    const auto withTrim = [&] (const char* trim)
+    {
+        auto chunk = save();
+        auto text = textOf (chunk);
+        const auto at = text.indexOf ("trim=\"");
+        text = text.substring (0, at + 6) + trim + text.substring (text.indexOfChar (at + 6, '"'));
+        return chunkOf (text.toStdString());
+    };
+
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    restore (withTrim ("3.4e38"));
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    for (int block = 0; block < 16; ++block)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        midi.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << block << " " << i;
     }
 }
