@@ -242,7 +242,12 @@ void OrvProcessor::setStateInformation (const void* data, int sizeInBytes)
                 bank.patches = std::move (patches);
                 bankCustom = true;
             }
-            bankIndex = tree.hasProperty (bankId) ? leadingInt (tree.getProperty (bankId)) : -1;
+
+            // A bank text without a patch leaves the bank in place. A built-in bank keeps its
+            // index too: the index is all the next save carries of it, and another index would
+            // restore another bank than the one that plays.
+            if (bankCustom)
+                bankIndex = tree.hasProperty (bankId) ? leadingInt (tree.getProperty (bankId)) : -1;
         }
 
         const int count = juce::jmax (1, bank.patches.size());

@@ -263,6 +263,31 @@ TEST_F (StateChunk, AttributePaths)
     }
 }
 
+// A bank text of line breaks alone changes no bank; a built-in bank in place keeps its index,
+// so that the next saved chunk restores the bank that plays.
+TEST_F (StateChunk, ABankTextWithoutPatchesLeavesABuiltInBankWhole)
+{
+    restore (withAttributes ({}));
+    juce::StringPairArray attributes;
+    attributes.set ("bank", "3");
+    restore (withAttributes (attributes));
+    ASSERT_EQ (processor.bankIndex, 3);
+
+    for (const char* bank : std::initializer_list<const char*> { "5", "-1", nullptr })
+    {
+        attributes.clear();
+        attributes.set ("bankData", "\n\r\n");
+        if (bank != nullptr)
+            attributes.set ("bank", bank);
+        restore (withAttributes (attributes));
+
+        EXPECT_EQ (processor.bankIndex, 3);
+        EXPECT_FALSE (processor.bankCustom);
+        EXPECT_EQ (processor.bank.name, "Factory Re-tuned");
+        EXPECT_TRUE (savedAndRestored() == snapshot());
+    }
+}
+
 TEST_F (StateChunk, ForeignAttributesAndChildrenSurviveAndRootCaseIsIgnored)
 {
     auto chunk = chunkOf ("<?xml version=\"1.0\"?><ORVELL2 program=\"3\" colour=\"blue\">"
