@@ -2,7 +2,7 @@
 # Runs the whole test suite: the Release build, with the real hosts that the host tests drive;
 # the shared code built with clang and the engine built for arm64 (its tests under qemu); a
 # Debug build with AddressSanitizer and UndefinedBehaviorSanitizer (which also feeds mutated
-# state chunks and patch files for a minute each). Builds first when needed.
+# state chunks and patch files for half a minute each, twice). Builds first when needed.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)

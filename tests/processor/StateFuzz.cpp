@@ -1,20 +1,27 @@
 // Feeds mutated state chunks to setStateInformation, or mutated patch files to the patch
 // file loader, for a bounded time. Seeds are real chunks and patch files written by the
-// processor (built-in bank, custom bank, edited parameters). Every input must be dealt with
-// within a time budget, must leave the processor consistent, and what is saved afterwards
-// must read back to the same parameter values. Run under AddressSanitizer and
+// processor (every built-in bank, as it is and as a custom bank, edited parameters and
+// names); a corpus of known hostile inputs (binary attributes, huge sibling and attribute
+// counts, impossible trims, far too many programs, names with control characters) is fed
+// first. Every input must be dealt with within a time budget and leave the processor
+// consistent, and the state saved next must restore, in another instance, to what the
+// processor holds: parameter values, bank, names, program and trim. The full target also
+// plays a note after each input and checks the output; the light one (--light) only reads
+// and round-trips, and so covers many more inputs. Run under AddressSanitizer and
 // UndefinedBehaviorSanitizer to catch out-of-bounds reads.
 //
-//   state_fuzz [--patch] [seconds] [seed] [file ...]   files are extra inputs (e.g. past failures)
+//   state_fuzz [--patch] [--light] [seconds] [seed] [file ...]   files are extra inputs (e.g. past failures)
 
 #include "files/PatchFile.h"
 #include "processor/PluginProcessor.h"
 
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <thread>
 
 namespace
@@ -27,12 +34,40 @@ namespace
         return Bytes (p, p + block.getSize());
     }
 
-    struct Seeds
-    {
-        std::vector<Bytes> chunks, patches;
-    };
+    Bytes toBytes (const std::string& text) { return Bytes (text.begin(), text.end()); }
 
-    Bytes patchFileBytes (OrvProcessor& p, const juce::File& folder)
+    Bytes chunkOf (const std::string& xml)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("x"), block);   // the header's layout
+        Bytes bytes (8);
+        const auto size = (std::uint32_t) xml.size();
+        std::memcpy (bytes.data(), block.getData(), 4);
+        std::memcpy (bytes.data() + 4, &size, 4);
+        bytes.insert (bytes.end(), xml.begin(), xml.end());
+        bytes.push_back (0);
+        return bytes;
+    }
+
+    void installBuiltIn (OrvProcessor& p, int index)
+    {
+        {
+            const juce::ScopedLock lock (p.bankLock);
+            p.bank = Orv::factoryBanks()[(size_t) index];
+            p.bankIndex = index;
+            p.bankCustom = false;
+        }
+        p.setCurrentProgram ((index * 17 + 5) % p.getNumPrograms());
+    }
+
+    Bytes savedChunk (OrvProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return toBytes (block);
+    }
+
+    Bytes savedPatchFile (OrvProcessor& p, const juce::File& folder)
     {
         const auto file = folder.getChildFile ("seed.orv2patch");
         Orv::savePatchFile (p, file);
@@ -41,28 +76,86 @@ namespace
         return toBytes (block);
     }
 
-    Seeds makeSeeds (const juce::File& folder)
+    struct Inputs
     {
-        Seeds seeds;
+        std::vector<Bytes> chunkSeeds, patchSeeds;     // mutated
+        std::vector<Bytes> chunkCorpus, patchCorpus;   // fed once, as they are
+    };
+
+    // Chunks and patch files written by the processor: every built-in bank as it is and as a
+    // custom bank, names with commas, markup and control characters, a small custom bank.
+    void addSavedSeeds (Inputs& in, const juce::File& folder)
+    {
         OrvProcessor p;
-        juce::MemoryBlock block;
+        in.chunkSeeds.push_back (savedChunk (p));
+        in.patchSeeds.push_back (savedPatchFile (p, folder));
 
-        p.getStateInformation (block);
-        seeds.chunks.push_back (toBytes (block));
-        seeds.patches.push_back (patchFileBytes (p, folder));
+        for (int b = 0; b < (int) Orv::factoryBanks().size(); ++b)
+        {
+            installBuiltIn (p, b);
+            in.chunkCorpus.push_back (savedChunk (p));
+            p.changeProgramName (b, "Renamed " + juce::String (b));
+            in.chunkCorpus.push_back (savedChunk (p));
+            in.patchCorpus.push_back (savedPatchFile (p, folder));
+        }
 
+        installBuiltIn (p, 2);
         p.setCurrentProgram (3);
         p.changeProgramName (1, "Renamed, with comma");
         p.changeProgramName (3, juce::String::fromUTF8 ("Quote \" & <angle> \x01 \xc3\xa9"));
-        p.getStateInformation (block);
-        seeds.chunks.push_back (toBytes (block));
-        seeds.patches.push_back (patchFileBytes (p, folder));
+        p.changeProgramName (5, juce::String ("Tab\tline\nbreak") + juce::String::charToString (0x1f));
+        in.chunkSeeds.push_back (savedChunk (p));
+        in.patchSeeds.push_back (savedPatchFile (p, folder));
 
-        p.bank.patches.removeRange (4, 200);
+        p.bank.patches.removeRange (6, 200);
         p.bank.name = "Small";
-        p.getStateInformation (block);
-        seeds.chunks.push_back (toBytes (block));
-        return seeds;
+        in.chunkSeeds.push_back (savedChunk (p));
+    }
+
+    // Known hostile inputs, each of which once crashed, stalled or corrupted a restore.
+    void addHostileCorpus (Inputs& in)
+    {
+        std::string params;
+        for (int k = 0; k < Orv::numParams; k += 7)
+            params += "<PARAM id=\"" + std::string (Orv::paramDefs[k].id) + "\" value=\"0.5\"/>";
+
+        std::string siblings, attributes, manyPrograms;
+        for (int i = 0; i < 40000; ++i)
+            siblings += "<PARAM/>";
+        for (int i = 0; i < 40000; ++i)
+            attributes += " a" + std::to_string (i) + "=\"\"";
+        for (int i = 0; i < 200000; ++i)
+            manyPrograms += "n&#10;";
+
+        const std::string roots[] = {
+            "<Orvell2 program=\"3\" base64:x=\"-1.\">" + params + "</Orvell2>",
+            "<Orvell2 program=\"3\" base64:x=\"1900000000.AAAA\">" + params + "</Orvell2>",
+            "<Orvell2 bank=\"2\" bankData=\"\" base64:bankData=\"3.AAAA\">" + params + "</Orvell2>",
+            "<Orvell2 base64:bankData=\"-1.\" base64:program=\"MQ==\">" + params + "</Orvell2>",
+            "<Orvell2>" + siblings + params + "</Orvell2>",
+            "<Orvell2" + attributes + ">" + params + "</Orvell2>",
+            "<Orvell2 trim=\"3.4e38\">" + params + "</Orvell2>",
+            "<Orvell2 trim=\"1e30\">" + params + "</Orvell2>",
+            "<Orvell2 trim=\"-1\">" + params + "</Orvell2>",
+            "<Orvell2 trim=\"1e999\">" + params + "</Orvell2>",
+            "<Orvell2 trim=\"16.000001\">" + params + "</Orvell2>",
+            "<Orvell2 bankName=\"Many\" bankData=\"" + manyPrograms + "\">" + params + "</Orvell2>",
+            "<Orvell2 bank=\"3\" bankData=\"&#10;&#13;&#10;\">" + params + "</Orvell2>",
+            "<Orvell2 bankName=\"Ctl&#1;&#9;\" bankData=\"A&#1;b,1&#10;&#31;&#127;,2&#10;Tab&#9;x&#13;Bell&#7;,3&#10;\">" + params + "</Orvell2>",
+        };
+        for (const auto& root : roots)
+            in.chunkCorpus.push_back (chunkOf (root));
+
+        const auto volume = std::string (Orv::paramDefs[Orv::findParam ("Volume")].id);
+        const std::string patches[] = {
+            "<Orvell2 name=\"P\" base64:name=\"-1.\"><PARAM id=\"" + volume + "\" base64:value=\"-1.\"/></Orvell2>",
+            "<Orvell2 base64:name=\"1900000000.AAAA\"><PARAM id=\"" + volume + "\" value=\"2\" base64:value=\"MQ==\"/></Orvell2>",
+            "<Orvell2 name=\"Siblings\">" + siblings + params + "</Orvell2>",
+            "<Orvell2 name=\"Attributes\"" + attributes + ">" + params + "</Orvell2>",
+            "<Orvell2 name=\"Ctl&#1;&#9;,&#10;x&#13;\">" + params + "</Orvell2>",
+        };
+        for (const auto& patch : patches)
+            in.patchCorpus.push_back (toBytes (patch));
     }
 
     const char* const tokens[] = {
@@ -70,7 +163,8 @@ namespace
         "1e999", "nan", "-1", "&#10;", "&#13;", ",", "\"", "<", ">", "/>", "</Orvell2>", "<PARAM id=\"p24D80FF2\" value=\"",
         "\xf0\x9f", "\xc3", "\xff", "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>", "&e;", "<![CDATA[", "]]>",
         "<?x?>", "<!--", "-->", "<O><P/<?x?>\"/></O>", "<P/", "&#1;", "&#x0;", "value=\"", "name=\"", "<PARAM/>",
-        "<!DOCTYPE a [<!ENTITY a \"&a;&a;\">]>", "&a;",
+        "<!DOCTYPE a [<!ENTITY a \"&a;&a;\">]>", "&a;", "base64:", "base64:bankData=\"", "1900000000.", "-1.", "3.4e38",
+        "16.5", "&#9;", "&#x1F;",
     };
 
     struct Mutator
@@ -135,12 +229,13 @@ namespace
     {
         const int patches = p.bank.patches.size();
         const int program = p.getCurrentProgram();
-        if (program < 0 || program > juce::jmax (0, patches - 1))
+        if (program < 0 || program > juce::jmax (0, patches - 1) || patches > Orv::maxPrograms)
             return false;
         for (const auto& patch : p.bank.patches)
             if (patch.values.size() != Orv::numParams)
                 return false;
-        if (! std::isfinite (p.patchTrim.load()))
+        const float trim = p.patchTrim.load();
+        if (! (trim >= 0.0f && trim <= Orv::maxTrim))
             return false;
         for (auto* raw : p.rawParams)
             if (! std::isfinite (raw->load()))
@@ -148,57 +243,134 @@ namespace
         return true;
     }
 
-    std::array<float, Orv::numParams> liveValues (const OrvProcessor& p)
+    // A name as bank text can hold it: commas and line breaks are blanks there. (Names are
+    // cleaned where they enter; this check is about the chunk's readers and writer.)
+    juce::String storable (const juce::String& name)
     {
-        std::array<float, Orv::numParams> values {};
-        for (size_t k = 0; k < values.size(); ++k)
-            values[k] = p.rawParams[k]->load();
-        return values;
+        auto result = name.replaceCharacters (",\r\n", "   ");
+        juce::String out;
+        for (auto c : result)
+            out << juce::String::charToString (c < 0x20 && c != '\t' ? (juce::juce_wchar) 0xfffd : c);
+        return out;
     }
 
-    // What the processor holds must be what it saves: the saved chunk read back gives the
-    // same parameter values.
-    bool savesWhatItHolds (OrvProcessor& p)
+    // Bank text keeps five decimals of every value.
+    bool sameBankValue (float live, float restored)
     {
-        const auto before = liveValues (p);
+        return live == restored || std::abs ((double) live - (double) restored) <= 5.0e-6 * (1.0 + 1.0e-6);
+    }
+
+    // What the processor holds must be what it saves: the next saved chunk restored into
+    // another instance gives the same parameter values, bank, names, program and trim.
+    bool savesWhatItHolds (OrvProcessor& p, OrvProcessor& mirror, juce::String& difference)
+    {
         juce::MemoryBlock saved;
         p.getStateInformation (saved);
-        p.setStateInformation (saved.getData(), (int) saved.getSize());
-        return consistent (p) && liveValues (p) == before;
+        mirror.setStateInformation (saved.getData(), (int) saved.getSize());
+
+        for (size_t k = 0; k < p.rawParams.size(); ++k)
+            if (p.rawParams[k]->load() != mirror.rawParams[k]->load())
+                return (difference = "parameter " + juce::String (Orv::paramDefs[k].name)), false;
+
+        if (p.getCurrentProgram() != mirror.getCurrentProgram())
+            return (difference = "program"), false;
+        if (p.patchTrim.load() != mirror.patchTrim.load())
+            return (difference = "trim"), false;
+        if (p.bankIndex != mirror.bankIndex || p.bankCustom != mirror.bankCustom)
+            return (difference = "bank index or custom flag"), false;
+        if (p.bank.name != mirror.bank.name || p.bank.patches.size() != mirror.bank.patches.size())
+            return (difference = "bank name or size"), false;
+
+        for (int j = 0; j < p.bank.patches.size(); ++j)
+        {
+            const auto& a = p.bank.patches.getReference (j);
+            const auto& b = mirror.bank.patches.getReference (j);
+            if (storable (a.name) != b.name)
+                return (difference = "name of program " + juce::String (j)), false;
+            for (int k = 0; k < Orv::numParams; ++k)
+                if (! sameBankValue (a.values[k], b.values[k]))
+                    return (difference = "value " + juce::String (k) + " of program " + juce::String (j)), false;
+        }
+        return true;
     }
 
     struct Target
     {
         bool patchFiles = false;
+        bool light = false;
         juce::File folder;
+        OrvProcessor processor, mirror;
+        juce::AudioBuffer<float> buffer { 2, 256 };
+        juce::MidiBuffer midi;
+        int note = 0;
+        juce::int64 files = 0;
 
-        bool feed (OrvProcessor& p, const Bytes& input) const
+        Target()
+        {
+            processor.setRateAndBufferSizeDetails (48000.0, buffer.getNumSamples());
+            processor.prepareToPlay (48000.0, buffer.getNumSamples());
+        }
+
+        // A note through whatever the input left: the output stays finite and within the
+        // soft clipper's range.
+        bool playsSafely()
+        {
+            const int key = 36 + (note++ % 48);
+            for (int block = 0; block < 2; ++block)
+            {
+                midi.clear();
+                if (block == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 110), 0);
+                else
+                    midi.addEvent (juce::MidiMessage::allNotesOff (1), buffer.getNumSamples() - 1);
+                buffer.clear();
+                processor.processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        if (! (std::abs (buffer.getSample (ch, i)) <= 1.0f))
+                            return false;
+            }
+            return true;
+        }
+
+        bool feed (const Bytes& input, juce::String& difference)
         {
             if (patchFiles)
             {
-                const auto file = folder.getChildFile ("input.orv2patch");
-                file.replaceWithData (input.data(), input.size());
-                Orv::loadPatchFile (p, file);
+                // A new file each time: replacing or truncating one makes the file system
+                // write it out to disk first, which would take most of the run's time.
+                const auto file = folder.getChildFile ("input" + juce::String (++files) + ".orv2patch");
+                if (auto* out = std::fopen (file.getFullPathName().toRawUTF8(), "wb"))
+                {
+                    std::fwrite (input.data(), 1, input.size(), out);
+                    std::fclose (out);
+                }
+                Orv::loadPatchFile (processor, file);
+                file.deleteFile();
             }
             else
             {
                 // A private copy of exactly the input's size, so a read past its end is caught.
                 std::unique_ptr<unsigned char[]> copy (new unsigned char[input.size() + 1]);
                 std::memcpy (copy.get(), input.data(), input.size());
-                p.setStateInformation (copy.get(), (int) input.size());
+                processor.setStateInformation (copy.get(), (int) input.size());
             }
 
-            return consistent (p) && savesWhatItHolds (p);
+            if (! consistent (processor))
+                return (difference = "inconsistent"), false;
+            if (! light && ! playsSafely())
+                return (difference = "output not finite or beyond full scale"), false;
+            return savesWhatItHolds (processor, mirror, difference);
         }
     };
 
     // Fails the run when one input takes longer than the budget: a parser that loops on
-    // some input would otherwise hang a host.
+    // some input, or reads it in time growing with its square, would otherwise hang a host.
     struct Watchdog
     {
         std::atomic<std::int64_t> startedAt { -1 };
         std::atomic<bool> stop { false };
-        const Bytes* current = nullptr;
+        std::atomic<const Bytes*> current { nullptr };
         std::thread thread;
 
         static std::int64_t now()
@@ -216,8 +388,8 @@ namespace
                       if (started >= 0 && now() - started > budgetMs)
                       {
                           const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("state_fuzz_hang.bin");
-                          if (current != nullptr)
-                              file.replaceWithData (current->data(), current->size());
+                          if (const auto* input = current.load())
+                              file.replaceWithData (input->data(), input->size());
                           std::printf ("one input took more than %lld ms; input written to %s\n",
                                        (long long) budgetMs, file.getFullPathName().toRawUTF8());
                           std::fflush (stdout);
@@ -237,72 +409,98 @@ namespace
         void begin (const Bytes& input) { current = &input; startedAt = now(); }
         void end() { startedAt = -1; }
     };
+
+    int fail (const Bytes& input, const juce::String& what, const juce::String& difference)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("state_fuzz_failure.bin");
+        file.replaceWithData (input.data(), input.size());
+        std::printf ("%s: %s; input written to %s\n", what.toRawUTF8(), difference.toRawUTF8(),
+                     file.getFullPathName().toRawUTF8());
+        return 1;
+    }
 }
 
 int main (int argc, char** argv)
 {
-    Target target;
+    bool patchFiles = false, light = false;
     int arg = 1;
-    if (arg < argc && std::strcmp (argv[arg], "--patch") == 0)
+    for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] == '-'; ++arg)
     {
-        target.patchFiles = true;
-        ++arg;
+        patchFiles |= std::strcmp (argv[arg], "--patch") == 0;
+        light |= std::strcmp (argv[arg], "--light") == 0;
     }
     const double seconds = arg < argc ? std::atof (argv[arg++]) : 10.0;
     const juce::int64 seed = arg < argc ? std::atoll (argv[arg++]) : 1;
 
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::TemporaryFile tempFolder;
-    target.folder = tempFolder.getFile();
-    target.folder.createDirectory();
+    const auto folder = tempFolder.getFile();
+    folder.createDirectory();
 
-    const auto allSeeds = makeSeeds (target.folder);
-    const auto& seeds = target.patchFiles ? allSeeds.patches : allSeeds.chunks;
-    OrvProcessor processor;
-
-    // Generous for a sanitizer build on a loaded machine; a loop never ends at all.
-    Watchdog watchdog (10000);
+    Inputs inputs;
+    addSavedSeeds (inputs, folder);
+    addHostileCorpus (inputs);
+    const auto& seeds = patchFiles ? inputs.patchSeeds : inputs.chunkSeeds;
+    auto corpus = patchFiles ? inputs.patchCorpus : inputs.chunkCorpus;
+    corpus.insert (corpus.end(), seeds.begin(), seeds.end());
 
     for (; arg < argc; ++arg)
     {
         juce::MemoryBlock block;
-        if (! juce::File (juce::File::getCurrentWorkingDirectory().getChildFile (argv[arg])).loadFileAsData (block))
-            continue;
-        const auto input = toBytes (block);
-        watchdog.begin (input);
-        const bool ok = target.feed (processor, input);
+        if (juce::File::getCurrentWorkingDirectory().getChildFile (argv[arg]).loadFileAsData (block))
+            corpus.push_back (toBytes (block));
+    }
+
+    Target target;
+    target.patchFiles = patchFiles;
+    target.light = light;
+    target.folder = folder;
+
+    // A patch-file load makes the bank custom, so every round trip after it carries the whole
+    // bank: a small one keeps the time on the patch reader.
+    if (patchFiles)
+    {
+        const juce::ScopedLock lock (target.processor.bankLock);
+        target.processor.bank.patches.removeRange (4, 200);
+    }
+
+    // Generous for a sanitizer build on a loaded machine; a loop never ends at all.
+    Watchdog watchdog (10000);
+    juce::String difference;
+
+    for (size_t i = 0; i < corpus.size(); ++i)
+    {
+        watchdog.begin (corpus[i]);
+        const bool ok = target.feed (corpus[i], difference);
         watchdog.end();
         if (! ok)
-        {
-            std::printf ("inconsistent state after input file %s\n", argv[arg]);
-            return 1;
-        }
+            return fail (corpus[i], "corpus input " + juce::String ((int) i), difference);
     }
 
     Mutator mutator (seed);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::duration<double> (seconds);
     long runs = 0;
 
     while (std::chrono::steady_clock::now() < end)
     {
-        auto input = seeds[(size_t) mutator.random.nextInt ((int) seeds.size())];
-        mutator.mutate (input, seeds, ! target.patchFiles);
+        // Mostly the small seeds; now and then a whole built-in bank.
+        const auto& from = mutator.random.nextInt (8) == 0 ? corpus : seeds;
+        auto input = from[(size_t) mutator.random.nextInt ((int) from.size())];
+        mutator.mutate (input, seeds, ! patchFiles);
         ++runs;
 
         watchdog.begin (input);
-        const bool ok = target.feed (processor, input);
+        const bool ok = target.feed (input, difference);
         watchdog.end();
 
         if (! ok)
-        {
-            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("state_fuzz_failure.bin");
-            file.replaceWithData (input.data(), input.size());
-            std::printf ("inconsistent state after run %ld; input written to %s\n", runs, file.getFullPathName().toRawUTF8());
-            return 1;
-        }
+            return fail (input, "run " + juce::String ((juce::int64) runs), difference);
     }
 
-    std::printf ("%ld mutated %s in %.0f s, seed %lld\n", runs, target.patchFiles ? "patch files" : "chunks",
-                 seconds, (long long) seed);
+    const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    std::printf ("%zu corpus inputs, then %ld mutated %s in %.0f s (%.0f a minute), %s target, seed %lld\n",
+                 corpus.size(), runs, patchFiles ? "patch files" : "chunks", elapsed, runs / elapsed * 60.0,
+                 light ? "light" : "full", (long long) seed);
     return 0;
 }
