@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "processor/ChunkBytes.h"
 #include "processor/PluginProcessor.h"
 #include "processor/XmlTree.h"
 
@@ -12,18 +13,6 @@
 
 namespace
 {
-    juce::MemoryBlock chunkOf (const std::string& xml)
-    {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) xml.size());
-        out.write (xml.data(), xml.size());
-        out.writeByte (0);
-        out.flush();
-        return block;
-    }
-
     std::string paramChildren()
     {
         std::string children;
@@ -90,7 +79,7 @@ namespace
 
     void restoreAndSave (benchmark::State& state, const std::string& xml)
     {
-        const auto chunk = chunkOf (xml);
+        const auto chunk = OrvTest::chunkOf (xml);
         OrvProcessor processor;
         double restoreSeconds = 0.0, saveSeconds = 0.0;
         juce::MemoryBlock saved;

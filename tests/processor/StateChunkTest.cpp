@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "processor/ChunkBytes.h"
 #include "processor/ParameterHelpers.h"
+
+using OrvTest::chunkOf;
 
 namespace
 {
@@ -60,18 +63,6 @@ namespace
         void setPlain (OrvProcessor& p, int index, float value) { OrvTest::setPlain (p, index, value); }
 
         juce::MemoryBlock save() { juce::MemoryBlock block; processor.getStateInformation (block); return block; }
-
-        static juce::MemoryBlock chunkOf (const std::string& xmlText)
-        {
-            juce::MemoryBlock block;
-            juce::MemoryOutputStream out (block, false);
-            out.writeInt (0x21324356);
-            out.writeInt ((int) xmlText.size());
-            out.write (xmlText.data(), xmlText.size());
-            out.writeByte (0);
-            out.flush();
-            return block;
-        }
 
         void restore (const juce::MemoryBlock& block) { processor.setStateInformation (block.getData(), (int) block.getSize()); }
 

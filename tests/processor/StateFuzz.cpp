@@ -13,6 +13,7 @@
 //   state_fuzz [--patch] [--light] [seconds] [seed] [file ...]   files are extra inputs (e.g. past failures)
 
 #include "files/PatchFile.h"
+#include "processor/ChunkBytes.h"
 #include "processor/PluginProcessor.h"
 
 #include <array>
@@ -36,18 +37,7 @@ namespace
 
     Bytes toBytes (const std::string& text) { return Bytes (text.begin(), text.end()); }
 
-    Bytes chunkOf (const std::string& xml)
-    {
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("x"), block);   // the header's layout
-        Bytes bytes (8);
-        const auto size = (std::uint32_t) xml.size();
-        std::memcpy (bytes.data(), block.getData(), 4);
-        std::memcpy (bytes.data() + 4, &size, 4);
-        bytes.insert (bytes.end(), xml.begin(), xml.end());
-        bytes.push_back (0);
-        return bytes;
-    }
+    Bytes chunkOf (const std::string& xml) { return toBytes (OrvTest::chunkOf (xml)); }
 
     void installBuiltIn (OrvProcessor& p, int index)
     {
