@@ -89,14 +89,13 @@ namespace
             in.patchCorpus.push_back (savedPatchFile (p, folder));
         }
 
+        // The mutated seeds hold small banks: a whole bank costs most of an input's time.
         installBuiltIn (p, 2);
         p.setCurrentProgram (3);
         p.changeProgramName (1, "Renamed, with comma");
         p.changeProgramName (3, juce::String::fromUTF8 ("Quote \" & <angle> \x01 \xc3\xa9"));
         p.changeProgramName (5, juce::String ("Tab\tline\nbreak") + juce::String::charToString (0x1f));
-        in.chunkSeeds.push_back (savedChunk (p));
         in.patchSeeds.push_back (savedPatchFile (p, folder));
-
         p.bank.patches.removeRange (6, 200);
         p.bank.name = "Small";
         in.chunkSeeds.push_back (savedChunk (p));
@@ -474,8 +473,8 @@ int main (int argc, char** argv)
 
     while (std::chrono::steady_clock::now() < end)
     {
-        // Mostly the small seeds; now and then a whole built-in bank.
-        const auto& from = mutator.random.nextInt (8) == 0 ? corpus : seeds;
+        // Mostly the small seeds; now and then a corpus input, a whole built-in bank among them.
+        const auto& from = mutator.random.nextInt (32) == 0 ? corpus : seeds;
         auto input = from[(size_t) mutator.random.nextInt ((int) from.size())];
         mutator.mutate (input, seeds, ! patchFiles);
         ++runs;
