@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -243,10 +244,11 @@ namespace
         return out;
     }
 
-    // Bank text keeps five decimals of every value.
+    // Bank text keeps five decimals of every value, read back to the nearest float.
     bool sameBankValue (float live, float restored)
     {
-        return live == restored || std::abs ((double) live - (double) restored) <= 5.0e-6 * (1.0 + 1.0e-6);
+        const double ulp = (std::abs ((double) restored) + 1.0) * std::numeric_limits<float>::epsilon();
+        return live == restored || std::abs ((double) live - (double) restored) <= 5.0e-6 + ulp;
     }
 
     // What the processor holds must be what it saves: the next saved chunk restored into
@@ -278,7 +280,8 @@ namespace
                 return (difference = "name of program " + juce::String (j)), false;
             for (int k = 0; k < Orv::numParams; ++k)
                 if (! sameBankValue (a.values[k], b.values[k]))
-                    return (difference = "value " + juce::String (k) + " of program " + juce::String (j)), false;
+                    return (difference = "value " + juce::String (k) + " of program " + juce::String (j) + ": "
+                                         + juce::String (a.values[k], 9) + " saved, " + juce::String (b.values[k], 9) + " restored"), false;
         }
         return true;
     }
