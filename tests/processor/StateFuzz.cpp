@@ -233,17 +233,6 @@ namespace
         return true;
     }
 
-    // A name as bank text can hold it: commas and line breaks are blanks there. (Names are
-    // cleaned where they enter; this check is about the chunk's readers and writer.)
-    juce::String storable (const juce::String& name)
-    {
-        auto result = name.replaceCharacters (",\r\n", "   ");
-        juce::String out;
-        for (auto c : result)
-            out << juce::String::charToString (c < 0x20 && c != '\t' ? (juce::juce_wchar) 0xfffd : c);
-        return out;
-    }
-
     // Bank text keeps five decimals of every value, read back to the nearest float.
     bool sameBankValue (float live, float restored)
     {
@@ -276,7 +265,7 @@ namespace
         {
             const auto& a = p.bank.patches.getReference (j);
             const auto& b = mirror.bank.patches.getReference (j);
-            if (storable (a.name) != b.name)
+            if (a.name != b.name)
                 return (difference = "name of program " + juce::String (j)), false;
             for (int k = 0; k < Orv::numParams; ++k)
                 if (! sameBankValue (a.values[k], b.values[k]))
