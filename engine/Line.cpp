@@ -214,6 +214,13 @@ void Line::endChunk (float* out, const LineState& state) noexcept
             voices[(size_t) v].endChunk (chunks[(size_t) v], out, state);
 }
 
+void Line::endReleased() noexcept
+{
+    for (auto& voice : voices)
+        if (voice.active && ! voice.gate)
+            voice.silence();
+}
+
 void Line::hardSilence() noexcept
 {
     for (auto& voice : voices)

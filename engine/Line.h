@@ -40,6 +40,9 @@ public:
     static void renderTogether (Line* const* lines, float* const* buffers, const LineState* const* states, int count,
                                 int start, int numSamples);
 
+    /** Stops at once every voice that was released and still sounds; held voices stay. */
+    void endReleased() noexcept;
+
     /** Stops every voice at once, empties the note stack and the arpeggiator's keys. */
     void hardSilence() noexcept;
 

@@ -186,6 +186,17 @@ void OrvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     buildState (0, lineStates[0], bpm);
     buildState (1, lineStates[1], bpm);
 
+    // A line the output stage cannot hear in this block is not rendered: its buffer stays
+    // silent, which changes no output sample. Its voices still take every note event but
+    // stand still, so that when the line is heard again its held notes sound on from where
+    // they stood; its released voices end at once, as nobody would hear their tails.
+    const auto routing = readRouting();
+    const bool heard[2] = { routing.hears (0), routing.hears (1) };
+
+    for (int line = 0; line < 2; ++line)
+        if (! heard[line])
+            lines[(size_t) line].endReleased();
+
     for (int ch = 0; ch < 2; ++ch)
         juce::FloatVectorOperations::clear (lineBuffer.getWritePointer (ch), n);
 
@@ -227,14 +238,26 @@ void OrvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
         // The lines share nothing, so both render after both took their notes; together, their
         // voices' filters run side by side.
-        Orv::Line* const both[2] = { &lines[0], &lines[1] };
-        float* const buffers[2] = { lineBuffer.getWritePointer (0), lineBuffer.getWritePointer (1) };
-        const Orv::LineState* const states[2] = { &lineStates[0], &lineStates[1] };
-        Orv::Line::renderTogether (both, buffers, states, 2, start, length);
+        Orv::Line* heardLines[2];
+        float* buffers[2];
+        const Orv::LineState* states[2];
+        int count = 0;
+
+        for (int line = 0; line < 2; ++line)
+        {
+            if (! heard[line])
+                continue;
+            heardLines[count] = &lines[(size_t) line];
+            buffers[count] = lineBuffer.getWritePointer (line);
+            states[count] = &lineStates[(size_t) line];
+            ++count;
+        }
+
+        Orv::Line::renderTogether (heardLines, buffers, states, count, start, length);
     }
 
     midi.clear();
 
     const auto beatLength = (float) (60.0 / bpm);
-    renderOutputStage (buffer, n, beatLength);
+    renderOutputStage (buffer, n, beatLength, routing);
 }

@@ -40,21 +40,15 @@ namespace
     }
 
     float pitchToHz (float pitch) noexcept { return 440.0f * std::exp2 (pitch - 5.0f); }
-
-    struct PanGains
-    {
-        float left, right;
-    };
-
-    PanGains panGains (float volume, float pan) noexcept
-    {
-        const float g = 0.1f * volume;
-        const float theta = juce::jlimit (0.0f, 1.0f, (pan + 5.0f) / 10.0f) * juce::MathConstants<float>::halfPi;
-        return { g * std::cos (theta), g * std::sin (theta) };
-    }
 }
 
 void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, float beatLength)
+{
+    renderOutputStage (buffer, n, beatLength, readRouting());
+}
+
+void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, float beatLength,
+                                      const OutputRouting& routing)
 {
     using namespace Orv::SharedSlot;
     const auto& shared = Orv::sharedIds();
@@ -76,10 +70,8 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         echoes[(size_t) line].process (line == 0 ? a : b, n, delay, feedback, mix);
     }
 
-    // The mixer gains of the ring modulator and the crusher, read once: whether the mixer
-    // hears the ring modulator decides how much of its work is done.
-    const auto ringGains = panGains (sv (ringMixerVolume), sv (ringMixerPan));
-    const auto crushGains = panGains (sv (crushMixerVolume), sv (crushMixerPan));
+    // Whether the mixer hears the ring modulator decides how much of its work is done.
+    const auto& ringGains = routing.ringGains;
 
     // Ring modulator: the line mix modulates a sine carrier whose pitch and level follow an
     // attack-decay envelope restarted by every key.
@@ -90,7 +82,7 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
             p += (sv (ribbonPosition) - sv (ribbonReleasePos)) * (sv (ribbonMaxLevel) - sv (ribbonMinLevel)) * 0.01f;
 
         const float carrier = pitchToHz (p);
-        const float m = 0.1f * sv (ringInputMix);
+        const float m = routing.ringInputMix;
         const float q = 0.1f * sv (ringVolumeEnvMod);
         const float k = sv (ringPitchEnvMod);
         const float u = sv (ringVelocity);
@@ -100,7 +92,7 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         const float attackIncrement = 1.0f / juce::jmax (1.0f, (attackTime * attackTime * attackTime / 200.0f + 0.002f) * r);
         const float decayFactor = std::exp (-1.0f / (juce::jmax (0.002f, decayTime * decayTime * decayTime / 300.0f + 0.01f) * r));
 
-        const bool heard = ringGains.left != 0.0f || ringGains.right != 0.0f;
+        const bool heard = ! ringGains.silent();
         const float velocityOctaves = ringModulator.velocity * u;
         const float fixedFrequency = carrier * std::exp2 (velocityOctaves);
 
@@ -162,7 +154,7 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
     float* crushIn = fxBuffer.getWritePointer (1);
     float* crushed = fxBuffer.getWritePointer (2);
     {
-        const int input = choiceIndex (shared[crushInput]);
+        const int input = routing.crushInput;
         const float t = sv (crushTone);
         const float levels = std::exp2 (3.0f * t + 2.0f);
         const float period = (4.0f - t) * 3.0f + 1.0f;
@@ -192,14 +184,8 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
     {
-        const auto& ids0 = Orv::lineIds (0);
-        const auto& ids1 = Orv::lineIds (1);
-        const PanGains g[4] = {
-            panGains (plainValue (ids0[Orv::LineSlot::mixerVolume]), plainValue (ids0[Orv::LineSlot::mixerPan])),
-            panGains (plainValue (ids1[Orv::LineSlot::mixerVolume]), plainValue (ids1[Orv::LineSlot::mixerPan])),
-            ringGains,
-            crushGains,
-        };
+        const OutputRouting::PanGains g[4] = { routing.lineGains[0], routing.lineGains[1], routing.ringGains,
+                                               routing.crushGains };
 
         for (int i = 0; i < n; ++i)
         {

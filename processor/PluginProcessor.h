@@ -7,6 +7,7 @@
 #include "engine/Echo.h"
 #include "engine/Line.h"
 #include "engine/LineState.h"
+#include "processor/OutputRouting.h"
 #include "processor/OutputStageRecords.h"
 #include "processor/ProgramListNotice.h"
 #include "processor/Reverb.h"
@@ -61,8 +62,14 @@ public:
     void buildState (int line, Orv::LineState& out, double bpm) const;
 
     /** The second half of processBlock: echoes and the shared output stage turn the line
-        signals in lineBuffer into the output channels of buffer. */
+        signals in lineBuffer into the output channels of buffer, routed as the block's start
+        read it (or, without a routing, as the parameters stand now). */
     void renderOutputStage (juce::AudioBuffer<float>& buffer, int numSamples, float beatLength);
+    void renderOutputStage (juce::AudioBuffer<float>& buffer, int numSamples, float beatLength,
+                            const OutputRouting& routing);
+
+    /** The output stage's routing of the lines as the parameters stand now. */
+    OutputRouting readRouting() const noexcept;
 
     /** Writes the live parameter values into a patch, as bank values. */
     void captureCurrent (Orv::Patch& patch) const;
