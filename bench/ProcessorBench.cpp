@@ -1,12 +1,18 @@
 // The whole plug-in's cost: CPU time per second of audio at 48 kHz in blocks of 256 (and of
 // 32, where the fixed cost of a block weighs most), with sixteen sounding voices (eight per
 // line) and echo, chorus and reverb on, with no notes at all, and with a built-in program's
-// key or chord held. Reported as the counter "ms_cpu_per_s_audio".
+// key or chord held; a program with a line nobody hears; and the first block of a fresh
+// instance. Reported as the counter "ms_cpu_per_s_audio".
 
 #include <benchmark/benchmark.h>
 
 #include "processor/PluginProcessor.h"
 #include "processor/ParameterHelpers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -130,7 +136,124 @@ namespace
     }
 }
 
+namespace
+{
+    // The first built-in program of bank 0 with a line at mixer level 0 that feeds neither the
+    // ring modulator nor the crusher, both lines playing every key polyphonically.
+    int programWithUnheardLine (OrvProcessor& processor)
+    {
+        const auto& patches = Orv::factoryBanks()[0].patches;
+        const auto plain = [&] (int index) { return processor.rawParams[(size_t) index]->load(); };
+        const auto& shared = Orv::sharedIds();
+
+        for (int program = 0; program < patches.size(); ++program)
+        {
+            const auto& patch = patches.getReference (program);
+            for (int k = 0; k < Orv::numParams; ++k)
+                OrvTest::setPlain (processor, k, Orv::bankToParam (k, patch.values[k]));
+
+            bool polyphonic = plain (shared[Orv::SharedSlot::keySplitOnOff]) < 0.5f;
+            for (int line = 0; line < 2; ++line)
+            {
+                const auto& ids = Orv::lineIds (line);
+                const int mono = ids[Orv::LineSlot::monoMode];
+                polyphonic = polyphonic && Orv::choiceNumber (mono, (int) plain (mono)) < 0.5f
+                          && plain (ids[Orv::LineSlot::arpMode]) < 0.5f;
+            }
+
+            const auto routing = processor.readRouting();
+            if (polyphonic && (! routing.hears (0) || ! routing.hears (1)))
+                return program;
+        }
+
+        return 0;
+    }
+
+    void addChord (juce::MidiBuffer& midi, int offset)
+    {
+        for (int i = 0; i < 8; ++i)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * i, (juce::uint8) 100), offset);
+    }
+
+    // Bank 0's first program with a line nobody hears, an eight-note chord held, blocks of 256.
+    void UnheardLineChord (benchmark::State& state)
+    {
+        constexpr int blockSize = 256;
+        OrvProcessor processor;
+        processor.setRateAndBufferSizeDetails (rate, blockSize);
+        processor.prepareToPlay (rate, blockSize);
+        const int program = programWithUnheardLine (processor);
+        processor.setCurrentProgram (program);
+        state.SetLabel (std::to_string (program) + " " + processor.getProgramName (program).toStdString());
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        addChord (midi, 0);
+        processor.processBlock (buffer, midi);
+        midi.clear();
+        long blocks = 0;
+
+        for (auto _ : state)
+        {
+            processor.processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+            ++blocks;
+        }
+
+        state.counters["ms_cpu_per_s_audio"] = benchmark::Counter ((double) blocks * blockSize / rate / 1000.0,
+                                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    // The first block of a fresh, prepared instance of "Soft Horns" with an eight-note chord
+    // struck in it, against the same instance's steady blocks with the chord held: the time of
+    // the first block is the benchmark's, and "steady_blocks" says how many steady blocks it
+    // costs (each steady block the median of 32).
+    void FirstBlockWithChord (benchmark::State& state)
+    {
+        constexpr int blockSize = 256;
+        using Clock = std::chrono::steady_clock;
+        std::vector<double> ratios;
+
+        for (auto _ : state)
+        {
+            auto processor = std::make_unique<OrvProcessor>();
+            processor->setRateAndBufferSizeDetails (rate, blockSize);
+            processor->prepareToPlay (rate, blockSize);
+
+            for (int program = 0; program < processor->getNumPrograms(); ++program)
+                if (processor->getProgramName (program) == "Soft Horns")
+                    processor->setCurrentProgram (program);
+
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            addChord (midi, 0);
+
+            const auto t0 = Clock::now();
+            processor->processBlock (buffer, midi);
+            const double first = std::chrono::duration<double> (Clock::now() - t0).count();
+            state.SetIterationTime (first);
+            midi.clear();
+
+            std::vector<double> steady;
+            for (int i = 0; i < 32; ++i)
+            {
+                const auto t = Clock::now();
+                processor->processBlock (buffer, midi);
+                steady.push_back (std::chrono::duration<double> (Clock::now() - t).count());
+            }
+
+            std::nth_element (steady.begin(), steady.begin() + 16, steady.end());
+            ratios.push_back (first / steady[16]);
+        }
+
+        std::nth_element (ratios.begin(), ratios.begin() + (long) ratios.size() / 2, ratios.end());
+        state.counters["steady_blocks"] = ratios[ratios.size() / 2];
+    }
+}
+
 BENCHMARK (SixteenVoicesAllEffects)->Unit (benchmark::kMicrosecond)->MinTime (2.0)->Arg (256)->Arg (32);
 BENCHMARK (Idle)->Unit (benchmark::kMicrosecond)->MinTime (2.0)->Arg (256)->Arg (32);
 BENCHMARK (SoftHorns)->Unit (benchmark::kMicrosecond)->MinTime (5.0)->Arg (1)->Arg (8);
+BENCHMARK (UnheardLineChord)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+BENCHMARK (FirstBlockWithChord)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (200);
 BENCHMARK_MAIN();
