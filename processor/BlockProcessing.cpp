@@ -183,6 +183,14 @@ void OrvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         for (auto& line : lines)
             line.releaseAll();
 
+    renderBlock (buffer, midi, bpm, playing, false);
+}
+
+void OrvProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double bpm, bool playing,
+                                bool everyLine)
+{
+    const int n = buffer.getNumSamples();
+
     buildState (0, lineStates[0], bpm);
     buildState (1, lineStates[1], bpm);
 
@@ -191,7 +199,7 @@ void OrvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     // stand still, so that when the line is heard again its held notes sound on from where
     // they stood; its released voices end at once, as nobody would hear their tails.
     const auto routing = readRouting();
-    const bool heard[2] = { routing.hears (0), routing.hears (1) };
+    const bool heard[2] = { everyLine || routing.hears (0), everyLine || routing.hears (1) };
 
     for (int line = 0; line < 2; ++line)
         if (! heard[line])

@@ -87,6 +87,12 @@ void OrvProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     arpEvents.reserve (64);
 
+    resetEngine (sampleRate);
+    warmUp (sampleRate, juce::jlimit (32, 512, maximumBlockSize));
+}
+
+void OrvProcessor::resetEngine (double sampleRate)
+{
     // Everything that carries sound from one block to the next goes back to its state as
     // built: what an earlier rate or block left there (a NaN from a bad rate among it) must
     // not outlive a preparation.

@@ -158,13 +158,21 @@ private:
     void announceValuesToLv2Host();
     bool valuesAnnounced = false;
 
-    // Block processing helpers (render thread).
+    // Block processing helpers (render thread). renderBlock is processBlock after the
+    // tempo, the transport and a pending program change are taken care of.
     int choiceIndex (int catalogueIndex) const noexcept;
     float plainValue (int catalogueIndex) const noexcept;
     bool isMono (int line) const noexcept;
     Orv::Arpeggiator::Settings arpeggiatorSettings (int line, bool hostPlaying) const noexcept;
     void applyMidi (const juce::uint8* data, int numBytes);
     void keyNoteOn (int note, float velocity);
+    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double bpm, bool playing, bool everyLine);
+
+    // Preparation helpers: every reset of the engine's state, and a block rendered with a chord
+    // and undone, which the first real block would otherwise pay for.
+    void resetEngine (double sampleRate);
+    void warmUp (double sampleRate, int blockSize);
+
     void driveArpeggiator (int line, const Orv::Arpeggiator::Settings& settings, int numSamples, double sampleRate, double bpm);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvProcessor)
