@@ -21,26 +21,33 @@ namespace Orv
     noise), one sine, two TPT state-variable filters crossfaded, four envelope steps and
     the output gain. Everything that needs exp2, exp or tan stays at the control rate.
 
-    Rendering goes in chunks of up to 64 samples, each in passes over a VoiceChunk:
-      - control: ticks and envelope steps run by run (a run ends where the next tick is due),
-        capturing what each run's samples read; the white-noise draws are made here too, so
-        the voice's random sequence is the same as sample-by-sample rendering would give.
-        Envelopes move on their own but where a tick ends a start delay, so a line whose
-        voices' envelopes decay steps them for the whole chunk first, eight voices side by
-        side (a kind of envelope that only decays takes only the decay's operations, one that
-        has settled none), and the control pass reads their values;
-      - tuning: the part of every tick that no later tick needs (oscillator increments,
-        table level, filter coefficients: the exp2, tan and divisions), for the ticks of the
-        chunk two at a time, so that their long chains overlap;
-      - oscillators: the three phases side by side in one vector, one sample after another,
-        then the table read, the pulse, the filter input and the sine four samples at a time
-        (eight with AVX2), leaving out the oscillators at level 0 (that changes at most the
-        sign of a zero, never a sample of the output);
-      - filters: the low-pass and high-pass filters run side by side in two lanes of a vector
-        (a line runs the voices of a chunk's full length together: two or four in
-        one or two 128-bit vectors, or where AVX2 is found up to sixteen in 256-bit vectors,
-        the voices of both lines when they render together);
-      - output: the output sum, vectorised.
+    Rendering goes in chunks of up to 64 samples, each in passes over a VoiceChunk. Each pass
+    has a file of its own in engine/voice/, named in brackets:
+      - control (ControlPass.cpp): ticks and envelope steps run by run (a run ends where the
+        next tick is due), capturing what each run's samples read; the white-noise draws are
+        made here too, so the voice's random sequence is the same as sample-by-sample
+        rendering would give. Envelopes move on their own but where a tick ends a start delay,
+        so a line whose voices' envelopes decay steps them for the whole chunk first, eight
+        voices side by side (EnvelopeLanes.cpp: a kind of envelope that only decays takes only
+        the decay's operations, one that has settled none), and the control pass reads their
+        values. The envelopes' times and the settled envelope, which steps leave as it is, are
+        in Envelopes.h;
+      - tuning (TuningPass.cpp): the part of every tick that no later tick needs (oscillator
+        increments, table level, filter coefficients: the exp2, tan and divisions), for the
+        ticks of the chunk two at a time, so that their long chains overlap;
+      - oscillators: the three phases side by side in one vector, one sample after another
+        (OscillatorPass.cpp), then the table read, the pulse, the filter input and the sine
+        four samples at a time, eight with AVX2 (OscillatorLanes.cpp), leaving out the
+        oscillators at level 0 (that changes at most the sign of a zero, never a sample of
+        the output);
+      - filters (FilterPass.cpp): the low-pass and high-pass filters run side by side in two
+        lanes of a vector (a line runs the voices of a chunk's full length together: two or
+        four in one or two 128-bit vectors, or where AVX2 is found up to sixteen in 256-bit
+        vectors, the voices of both lines when they render together);
+      - output (OutputMix.cpp): the output sum, vectorised.
+    The vector types and helpers several passes share are in VoiceVectors.h; Voice.cpp starts,
+    releases and stops a voice, and its render() runs the passes one after another.
+
     Every sample is computed with the same operations in the same order as the per-sample
     description, so the result does not depend on how the caller cuts its buffer. The
     departures: the sine (per sample, and of LFO, vibrato and pulse-width modulation at the

@@ -1,0 +1,227 @@
+#include "engine/Voice.h"
+
+#include "engine/SineCycle.h"
+#include "engine/voice/Envelopes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Orv
+{
+
+namespace
+{
+    /** Adds a tick's step to a phase; wraps it into [0, 1) and reports whether it wrapped. */
+    bool advanceTickPhase (float& phase, float step) noexcept
+    {
+        phase += step;
+
+        if (phase >= 1.0f)
+        {
+            phase -= std::floor (phase);
+            return true;
+        }
+
+        return false;
+    }
+
+    /** A tick phase brought into the cycle for its sine: it lies in [0, 1) unless its rate was
+        negative. */
+    float inCycle (float phase) noexcept
+    {
+        return phase >= 0.0f ? phase : phase - std::floor (phase);
+    }
+
+    /** Copies what the voice's last tick worked out into a run's segment. */
+    void copyTuning (const Voice& voice, VoiceChunk::Segment& seg) noexcept
+    {
+        seg.pulseIncrement = voice.pulseIncrement;
+        seg.waveIncrement = voice.waveIncrement;
+        seg.sineIncrement = voice.sineIncrement;
+        seg.mipTable = voice.mipTable;
+        seg.a1 = Float4 { voice.lpf.a1, voice.hpf.a1, 0.0f, 0.0f } * 2.0f;
+        seg.a2 = Float4 { voice.lpf.a2, voice.hpf.a2, 0.0f, 0.0f } * 2.0f;
+        seg.a3 = Float4 { voice.lpf.a3, voice.hpf.a3, 0.0f, 0.0f } * 2.0f;
+        seg.k = Float4 { voice.lpf.k, voice.hpf.k, 0.0f, 0.0f };
+    }
+}
+
+Voice::TickSettings::TickSettings (const LineState& state) noexcept
+    : sampleRate ((float) state.sampleRate),
+      glideFactor (state.glideTime > 0.0f ? std::exp (-16.0f / (state.glideTime * sampleRate)) : 0.0f),
+      lfoStep (state.lfoRate * 16.0f / sampleRate),
+      vibratoStep (state.vibratoRate * 16.0f / sampleRate),
+      pwmStep (state.pwmRate * 16.0f / sampleRate),
+      subDivisor (std::exp2 ((float) state.subOctave)),
+      lpfK (1.0f / state.lpfQ),
+      hpfK (1.0f / state.hpfQ),
+      filterRange (sampleRate)
+{
+}
+
+void Voice::controlTick (const LineState& state, const TickSettings& settings, VoiceChunk::Segment& segment,
+                         float lowEnv, float highEnv, float modEnv)
+{
+    // Glide
+    if (state.glideTime > 0.0f)
+        pitch = targetPitch + (pitch - targetPitch) * settings.glideFactor;
+    else
+        pitch = targetPitch;
+
+    // The LFO, vibrato and pulse-width phases move first; their sines come from one vector.
+    const bool wrapped = advanceTickPhase (lfoPhase, settings.lfoStep);
+    advanceTickPhase (vibratoPhase, settings.vibratoStep);
+    advanceTickPhase (pwmPhase, settings.pwmStep);
+    const Float4 sines = sineOfCycle (Float4 { inCycle (lfoPhase), inCycle (vibratoPhase), inCycle (pwmPhase), 0.0f });
+
+    // LFO
+
+    if (state.sampleHold)
+    {
+        if (wrapped || sampleCount == 0)
+            sampleHoldValue = (nextUniform() * state.shSpan + state.shLow) / 10.0f;
+
+        lfoValue = sampleHoldValue;
+    }
+    else
+    {
+        const float phi = lfoPhase;
+
+        switch (state.lfoWave)
+        {
+            case 0:  lfoValue = sines[0]; break;
+            case 1:  lfoValue = 2.0f * phi - 1.0f; break;
+            case 2:  lfoValue = 1.0f - 2.0f * phi; break;
+            case 3:  lfoValue = 1.0f - 4.0f * std::abs (phi - 0.5f); break;
+            case 4:  lfoValue = phi < 0.5f ? 1.0f : -1.0f; break;
+            case 5:  lfoValue = 2.0f * nextUniform() - 1.0f; break;
+            default:
+                pinkState = 0.9f * pinkState + 0.3f * (2.0f * nextUniform() - 1.0f);
+                lfoValue = juce::jlimit (-1.0f, 1.0f, 2.0f * pinkState);
+                break;
+        }
+    }
+
+    const float factor = state.lfoRoute == 2 ? state.modWheel
+                       : state.lfoRoute == 1 ? modEnv
+                                             : 1.0f;
+    const float m = factor * (lfoValue * state.lfoAmount);
+
+    // Vibrato and pitch
+    const float vib = state.vibratoDepth * sines[1];
+
+    const float base = state.glissando ? std::round ((pitch - 5.0f) * 12.0f) / 12.0f + 5.0f : pitch;
+    const float p = base + (vib + state.pitchOffset);
+
+    const int destination = state.lfoDestination;
+    segment.pulsePitch = (destination == 0 || destination == 2) ? p + m : p;
+    segment.wavePitch = (destination == 1 || destination == 2) ? p + m : p;
+
+    // Pulse width
+    float width = state.pulseWidth + state.pwmDepth * sines[2];
+    if (destination == 6)
+        width += 0.4f * m;
+    pulseWidth = juce::jlimit (0.04f, 0.96f, width);
+
+    // Filter cutoffs
+    float lowCutoff = state.lpfCutoff + lowEnv * state.lpfEnvAmount + (pitch - 5.0f) * state.lpfKeyTrack
+                    + velocity * state.lpfVelocity + state.aftertouch * state.lpfAftertouch;
+    float highCutoff = state.hpfCutoff + highEnv * state.hpfEnvAmount + velocity * state.hpfVelocity
+                     + state.aftertouch * state.hpfAftertouch;
+
+    if (destination == 3 || destination == 5)
+        lowCutoff += 5.0f * m;
+    if (destination == 4 || destination == 5)
+        highCutoff += 5.0f * m;
+
+    segment.lowCutoff = lowCutoff;
+    segment.highCutoff = highCutoff;
+
+    // Start delay
+    if (delayPending)
+    {
+        const int before = delayRemaining;
+        delayRemaining -= 16;
+
+        if (before <= 16)
+        {
+            delayPending = false;
+
+            for (auto* env : { &ampEnv, &lpfEnv, &hpfEnv, &lfoEnv })
+                env->stage = EnvStage::Attack;
+        }
+    }
+}
+
+int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings)
+{
+    chunk.length = 0;
+
+    if (! active || numSamples < 1)
+    {
+        chunk.steppedAhead = -1;
+        return 0;
+    }
+
+    numSamples = std::min (numSamples, VoiceChunk::maxLength);
+
+    // Ticks, envelopes and the white-noise draws, run by run in the voice's own order, so that
+    // the random draws come in the same sequence as sample-by-sample rendering would make them.
+    // Envelopes stepped ahead by the line are only read here.
+    const bool drawsNoise = state.waveIndex == 0;
+    const bool ahead = chunk.steppedAhead >= 0;
+    const bool delayedAtStart = delayPending;
+    const SettledEnvelopes settledAtStart = ahead || delayedAtStart ? SettledEnvelopes {} : settledOf (*this);
+    int done = 0;
+    chunk.numSegments = 0;
+
+    while (done < numSamples)
+    {
+        auto& seg = chunk.segments[chunk.numSegments++];
+        seg.ticked = (sampleCount & 15u) == 0;
+
+        if (seg.ticked)
+        {
+            if (ahead)
+                controlTick (state, settings, seg, chunk.lowEnv[done], chunk.highEnv[done], chunk.modEnv[done]);
+            else
+                controlTick (state, settings, seg, lpfEnv.value, hpfEnv.value, lfoEnv.value);
+        }
+        else
+        {
+            // A run going on from the last chunk: what its tick worked out is in the voice.
+            copyTuning (*this, seg);
+        }
+
+        const int run = std::min (numSamples - done, 16 - (int) (sampleCount & 15u));
+
+        // The voice can only end when no start delay is pending (only a tick changes that).
+        const bool mayEnd = ! delayPending;
+        const int n = ahead ? std::min (run, chunk.steppedAhead - done)
+                            : stepEnvelopes (ampEnv, lpfEnv, hpfEnv, lfoEnv, chunk.amp + done, run, mayEnd,
+                                             delayedAtStart ? settledOf (*this) : settledAtStart);
+
+        if (drawsNoise)
+            for (int i = 0; i < n; ++i)
+                chunk.noise[done + i] = 0.7f * (2.0f * nextUniform() - 1.0f);
+
+        seg.start = done;
+        seg.length = n;
+        seg.pulseWidth = pulseWidth;
+        sampleCount += (std::uint32_t) n;
+        done += n;
+
+        // Stepped ahead, the amplifier is where the last step left it.
+        if (mayEnd && ampEnv.stage == EnvStage::Idle && (! ahead || done == chunk.steppedAhead))
+        {
+            active = false;
+            break;
+        }
+    }
+
+    chunk.steppedAhead = -1;
+    chunk.length = done;
+    return done;
+}
+
+} // namespace Orv
