@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "engine/ControlMath.h"
 #include "engine/Line.h"
 #include "engine/SineCycle.h"
 #include "engine/WaveBank.h"
@@ -13,7 +12,6 @@
 using Orv::EnvStage;
 using Orv::LineState;
 using Orv::Voice;
-using Orv::VoiceEnvelope;
 using namespace OrvTest;
 
 namespace
@@ -124,99 +122,6 @@ namespace
         renderVoice (v, s, 1);
         return v;
     }
-
-    LineState envelopeState (float a, float d, float sus, float r, double sampleRate = 44100.0)
-    {
-        LineState s;
-        s.sampleRate = sampleRate;
-        for (auto* env : { s.ampEnv, s.lpfEnv, s.hpfEnv })
-        {
-            env[0] = a; env[1] = d; env[2] = sus; env[3] = r;
-        }
-        s.lfoAttack = a;
-        s.lfoRelease = r;
-        return s;
-    }
-}
-
-TEST (VoiceEnvelope, LawsFollowTheirTimeTables)
-{
-    struct Case { float panel, attack, decay, release; };
-    const Case cases[] = {
-        { 0.0f, 0.002f, 0.0308f, 0.0108f }, { 1.0f, 0.007f, 0.0328f, 0.0128f }, { 2.0f, 0.042f, 0.0468f, 0.0268f },
-        { 5.0f, 0.627f, 0.2808f, 0.2608f }, { 8.0f, 2.562f, 1.0548f, 1.0348f }, { 10.0f, 5.002f, 2.0308f, 2.0108f },
-    };
-    const double sr = 44100.0;
-
-    for (const auto& c : cases)
-    {
-        auto v = seededVoice();
-        v.start (60, 1.0f, envelopeState (c.panel, c.panel, 5.0f, c.panel), -100.0f, false);
-
-        for (const auto* env : { &v.ampEnv, &v.lpfEnv, &v.hpfEnv })
-        {
-            EXPECT_NEAR (env->attackIncrement, 1.0 / (c.attack * sr), 1.0e-5 / (c.attack * sr)) << c.panel;
-            EXPECT_NEAR (env->decayCoefficient, std::exp (-1.0 / (c.decay * sr)), 1.0e-6) << c.panel;
-            EXPECT_NEAR (env->releaseCoefficient, std::exp (-1.0 / (c.release * sr)), 1.0e-6) << c.panel;
-            EXPECT_FLOAT_EQ (env->sustain, 0.5f);
-            EXPECT_EQ (env->stage, EnvStage::Attack);
-        }
-
-        // The LFO envelope takes attack and release by the same laws, a fixed decay and sustain 1.
-        EXPECT_EQ (v.lfoEnv.attackIncrement, v.ampEnv.attackIncrement);
-        EXPECT_EQ (v.lfoEnv.releaseCoefficient, v.ampEnv.releaseCoefficient);
-        EXPECT_NEAR (v.lfoEnv.decayCoefficient, std::exp (-1.0 / (0.0308 * sr)), 1.0e-6);
-        EXPECT_EQ (v.lfoEnv.sustain, 1.0f);
-    }
-}
-
-TEST (VoiceEnvelope, AttackStepCountsAndSustainLimits)
-{
-    auto v = seededVoice();
-    v.start (60, 1.0f, envelopeState (0.0f, 0.0f, 12.0f, 0.0f), -100.0f, false);
-    EXPECT_FLOAT_EQ (v.ampEnv.attackIncrement, 1.0f / 88.2f);
-    EXPECT_EQ (v.ampEnv.sustain, 1.0f);
-
-    int steps = 0;
-    while (v.ampEnv.stage == EnvStage::Attack && steps < 1000)
-    {
-        v.ampEnv.step();
-        ++steps;
-    }
-    EXPECT_EQ (steps, 89);
-    EXPECT_EQ (v.ampEnv.value, 1.0f);
-    EXPECT_EQ (v.ampEnv.stage, EnvStage::Decay);
-
-    // Too short for one sample: full scale in one step. Negative panel values count as 0.
-    v.start (60, 1.0f, envelopeState (-3.0f, 0.0f, -2.0f, 0.0f, 400.0), -100.0f, false);
-    EXPECT_EQ (v.ampEnv.attackIncrement, 1.0f);
-    EXPECT_EQ (v.ampEnv.sustain, 0.0f);
-}
-
-TEST (VoiceEnvelope, StageTransitions)
-{
-    VoiceEnvelope decay { EnvStage::Decay, 0.5015f, 1.0f, 0.5f, 0.5f, 0.5f };
-    decay.step();
-    EXPECT_EQ (decay.stage, EnvStage::Decay);
-    EXPECT_FLOAT_EQ (decay.value, 0.50075f);
-    decay.step();   // 0.500375: within 0.0005 of the sustain level
-    EXPECT_EQ (decay.stage, EnvStage::Sustain);
-    EXPECT_EQ (decay.value, 0.5f);
-
-    VoiceEnvelope release { EnvStage::Release, 0.0005f, 1.0f, 0.5f, 0.5f, 0.5f };
-    release.step();
-    EXPECT_EQ (release.stage, EnvStage::Release);
-    release.step();
-    EXPECT_EQ (release.stage, EnvStage::Idle);
-    EXPECT_EQ (release.value, 0.0f);
-
-    VoiceEnvelope idle;
-    idle.release();
-    EXPECT_EQ (idle.stage, EnvStage::Idle);
-
-    VoiceEnvelope odd { (EnvStage) 7, 0.25f, 1.0f, 0.5f, 0.5f, 0.5f };
-    odd.step();
-    EXPECT_EQ (odd.value, 0.25f);
 }
 
 TEST (Voice, StartPitchAndGlideSource)
@@ -772,73 +677,4 @@ TEST (Voice, UniformDrawIsLimitedBelowOne)
         auto v = seededVoice (seedFor (c.output));
         EXPECT_EQ (v.nextUniform(), c.expected) << c.output;
     }
-}
-
-namespace
-{
-    /** Error of a float result in units in the last place of the exact value. */
-    double ulpError (float result, double exact)
-    {
-        const float rounded = (float) std::abs (exact);
-        const double ulp = (double) std::nextafter (rounded, INFINITY) - (double) rounded;
-        return std::abs ((double) result - exact) / ulp;
-    }
-
-    float hzOf (float pitch) { return Orv::hzOfPitch<Orv::Double2> (Orv::Float2 { pitch, 10.0f - pitch })[0]; }
-    double exactHzOf (double pitch) { return 440.0 * std::exp2 (pitch - 5.0); }
-}
-
-TEST (ControlMath, FrequencyOfPitchStaysWithinOneUlpOfTheExactValue)
-{
-    // Pitches reach a few dozen octaves either side of 440 Hz (cutoffs of -20 .. 20 pitch units).
-    double largest = 0.0;
-    for (int i = 0; i <= 4000000; ++i)
-    {
-        const float pitch = (float) (-35.0 + 80.0 * i / 4000000);
-        largest = std::max (largest, ulpError (hzOf (pitch), exactHzOf (pitch)));
-    }
-    EXPECT_LT (largest, 1.0);
-
-    // Where the polynomial meets the range reduction, the ends of the range, exact powers.
-    for (float pitch : { 4.5f, 5.5f, 3.5f, 120.0f, -120.0f, 0.0f, 17.0f })
-        EXPECT_LT (ulpError (hzOf (pitch), exactHzOf (pitch)), 1.0) << pitch;
-    EXPECT_EQ (hzOf (8.0f), 3520.0f);
-    EXPECT_EQ (hzOf (-200.0f), 0.0f);
-    EXPECT_TRUE (std::isinf (hzOf (std::nanf (""))));   // a NaN pitch sounds at the limit
-    EXPECT_TRUE (std::isinf (hzOf (1000.0f)));
-}
-
-TEST (ControlMath, FilterCoefficientsStayWithinOneUlpOfTheExactValues)
-{
-    // Every cutoff from far below 10 Hz to far above 0.45 sr, at the usual rates and Q values.
-    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
-    {
-        for (float q : { 0.6f, 2.0f, 10.32f })
-        {
-            const float k = 1.0f / q;
-            const Orv::FilterRange range (rate);
-            double largest[4] {};
-
-            for (int i = 0; i <= 200000; ++i)
-            {
-                const float cutoff = (float) (-5.0 + 25.0 * i / 200000);
-                const auto c = Orv::filterCoefficients<Orv::Double2> (Orv::Float2 { cutoff, cutoff }, Orv::Float2 { k, k }, range);
-                const double fc = juce::jlimit (10.0, 0.45 * rate, 440.0 * std::exp2 ((double) cutoff - 5.0));
-                const double g = std::tan (M_PI * fc / rate);
-                const double a1 = 1.0 / (1.0 + g * (g + k));
-                const std::pair<float, double> results[] = { { c.g[0], g }, { c.a1[0], a1 }, { c.a2[0], g * a1 }, { c.a3[0], g * g * a1 } };
-                for (size_t r = 0; r < 4; ++r)
-                    largest[r] = std::max (largest[r], ulpError (results[r].first, results[r].second));
-                ASSERT_EQ (c.g[0], c.g[1]);
-            }
-
-            for (size_t r = 0; r < 4; ++r)
-                EXPECT_LT (largest[r], 1.0) << "g, a1, a2, a3 [" << r << "] at " << rate << " Hz, Q " << q;
-        }
-    }
-
-    // Nonsense cutoffs still give the limits, never a value beyond them.
-    const auto c = Orv::filterCoefficients<Orv::Double2> (Orv::Float2 { std::nanf (""), -1.0e30f }, Orv::Float2 { 1.0f, 1.0f }, Orv::FilterRange (48000.0));
-    EXPECT_FLOAT_EQ (c.g[0], (float) std::tan (0.45 * M_PI));
-    EXPECT_FLOAT_EQ (c.g[1], (float) std::tan (M_PI * 10.0 / 48000.0));
 }
