@@ -171,7 +171,7 @@ private:
     // Preparation helpers: every reset of the engine's state, and a block rendered with a chord
     // and undone, which the first real block would otherwise pay for.
     void resetEngine (double sampleRate);
-    void warmUp (double sampleRate, int blockSize);
+    void warmUp (double sampleRate, int numSamples);
 
     void driveArpeggiator (int line, const Orv::Arpeggiator::Settings& settings, int numSamples, double sampleRate, double bpm);
 

@@ -6,7 +6,7 @@
 
 #include "processor/PluginProcessor.h"
 
-void OrvProcessor::warmUp (double sampleRate, int blockSize)
+void OrvProcessor::warmUp (double sampleRate, int numSamples)
 {
     const juce::ScopedNoDenormals noDenormals;
 
@@ -17,7 +17,7 @@ void OrvProcessor::warmUp (double sampleRate, int blockSize)
             generators[l][v] = lines[l].voices[v].random;
     const auto keptStates = lineStates;
 
-    juce::AudioBuffer<float> scratch (2, blockSize);
+    juce::AudioBuffer<float> scratch (2, numSamples);
     juce::MidiBuffer chord;
     for (int i = 0; i < 8; ++i)
         chord.addEvent (juce::MidiMessage::noteOn (1, 36 + 7 * i, (juce::uint8) 100), 0);
