@@ -86,7 +86,9 @@ namespace OrvTanh
                          : k < 0 ? negativeK
                                  : positiveK;
 
-        const Floats z = large ? one - two / (em1 + two) : -em1 / (em1 + two);
+        // 2 / (t + 2) or -t / (t + 2): one division, of the numerator each lane needs.
+        const Floats q = (large ? two : -em1) / (em1 + two);
+        const Floats z = large ? one - q : q;
         return cast<Floats> (cast<Bits> (z) | (cast<Bits> (v) & 0x80000000u));
     }
 
