@@ -287,12 +287,29 @@ namespace
             allPass (r.allPasses[1][j], wetRight, r.n);
         }
 
-        float* const __restrict left = r.left;
-        float* const __restrict right = r.right;
-        const float* const __restrict dry = r.dry;
-        const float* const __restrict wet1 = r.wet1;
-        const float* const __restrict wet2 = r.wet2;
-        for (int i = 0; i < r.n; ++i)
+        // The mix, a vector of samples at a time (the compiler leaves this loop scalar).
+        constexpr int width = (int) (sizeof (Vector) / sizeof (float));
+        float* const left = r.left;
+        float* const right = r.right;
+        const float* const dry = r.dry;
+        const float* const wet1 = r.wet1;
+        const float* const wet2 = r.wet2;
+        int i = 0;
+        for (; i + width <= r.n; i += width)
+        {
+            Vector l, rr, wl, wr, d, w1, w2;
+            load (l, left + i);
+            load (rr, right + i);
+            load (wl, wetLeft + i);
+            load (wr, wetRight + i);
+            load (d, dry + i);
+            load (w1, wet1 + i);
+            load (w2, wet2 + i);
+            store (left + i, wl * w1 + wr * w2 + l * d);
+            store (right + i, wr * w1 + wl * w2 + rr * d);
+        }
+
+        for (; i < r.n; ++i)
         {
             const float l = left[i], rr = right[i];
             left[i] = wetLeft[i] * wet1[i] + wetRight[i] * wet2[i] + l * dry[i];
