@@ -1,5 +1,6 @@
 #include "engine/Voice.h"
 
+#include "engine/CpuFeatures.h"
 #include "engine/voice/Envelopes.h"
 
 #include <algorithm>
@@ -119,14 +120,6 @@ void Voice::render (float* buffer, int start, int numSamples, const LineState& s
     }
 }
 
-bool Voice::wideVectors = []
-{
-   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-   #else
-    return false;
-   #endif
-}();
+bool Voice::wideVectors = cpuHasAvx2();
 
 } // namespace Orv

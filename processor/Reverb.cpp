@@ -1,5 +1,7 @@
 #include "processor/Reverb.h"
 
+#include "engine/CpuFeatures.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -338,15 +340,7 @@ namespace
 
 namespace Orv
 {
-bool Reverb::wideVectors = []
-{
-   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-   #else
-    return false;
-   #endif
-}();
+bool Reverb::wideVectors = cpuHasAvx2();
 
 void Reverb::Glide::setRampLength (double sampleRate, double seconds) noexcept
 {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/CpuFeatures.h"
 #include "processor/OutputStageTanh.h"
 
 #include <atomic>
@@ -43,8 +44,7 @@ namespace
     {
         std::vector<Apply> result { applyDefault };
        #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports ("avx2"))
+        if (Orv::cpuHasAvx2())
             result.push_back (applyWide);
        #endif
         return result;
