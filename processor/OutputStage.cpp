@@ -42,11 +42,6 @@ namespace
     float pitchToHz (float pitch) noexcept { return 440.0f * std::exp2 (pitch - 5.0f); }
 }
 
-void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, float beatLength)
-{
-    renderOutputStage (buffer, n, beatLength, readRouting());
-}
-
 void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, float beatLength,
                                       const OutputRouting& routing)
 {

@@ -63,8 +63,7 @@ public:
 
     /** The second half of processBlock: echoes and the shared output stage turn the line
         signals in lineBuffer into the output channels of buffer, routed as the block's start
-        read it (or, without a routing, as the parameters stand now). */
-    void renderOutputStage (juce::AudioBuffer<float>& buffer, int numSamples, float beatLength);
+        read it. */
     void renderOutputStage (juce::AudioBuffer<float>& buffer, int numSamples, float beatLength,
                             const OutputRouting& routing);
 

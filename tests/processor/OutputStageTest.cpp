@@ -44,7 +44,7 @@ namespace
 
         void run (int n, float beatLength = 0.5f)
         {
-            processor.renderOutputStage (out, n, beatLength);
+            processor.renderOutputStage (out, n, beatLength, processor.readRouting());
         }
 
         float* lineA() { return processor.lineBuffer.getWritePointer (0); }
