@@ -20,23 +20,81 @@ namespace
 {
     bool isPositiveZero (float x) noexcept { return Orv::allPositiveZero (&x, 1); }
 
-    /** x[i] = tanh (x[i]), with the vectors of processors that have AVX2 where they do. */
-    void applyTanhDefault (float* x, int n) noexcept { OrvTanh::applyInPlace (x, n); }
+    /** The DC blockers of both channels and the soft clipper after them, worked in groups of
+        samples: each group's blocker steps (both channels' chains side by side, writing y G),
+        then the group's tanh, so that the blockers' long chain overlaps the clipper's work. */
+    struct BlockAndClip
+    {
+        float lx1, ly1, rx1, ry1;
+        float lc, rc, gain;
+
+        [[gnu::always_inline]] inline void run (float* left, float* right, int n) noexcept
+        {
+            // The state in locals: the stores to the channels could otherwise alias it, and the
+            // chains would pass through memory every sample.
+            float xl = lx1, yl = ly1, xr = rx1, yr = ry1;
+            const float cl = lc, cr = rc, g = gain;
+
+            const auto block = [&] (int from, int to)
+            {
+                for (int i = from; i < to; ++i)
+                {
+                    const float l = cl * yl + (left[i] - xl);
+                    xl = left[i];
+                    yl = l;
+                    left[i] = l * g;
+
+                    const float r = cr * yr + (right[i] - xr);
+                    xr = right[i];
+                    yr = r;
+                    right[i] = r * g;
+                }
+            };
+
+            int i = 0;
+
+            for (; i + OrvTanh::lanes <= n; i += OrvTanh::lanes)
+            {
+                block (i, i + OrvTanh::lanes);
+                OrvTanh::applyToLanes (left + i);
+                OrvTanh::applyToLanes (right + i);
+            }
+
+            block (i, n);
+
+            for (; i < n; ++i)
+            {
+                OrvTanh::applyToOne (left[i]);
+                OrvTanh::applyToOne (right[i]);
+            }
+
+            lx1 = xl;
+            ly1 = yl;
+            rx1 = xr;
+            ry1 = yr;
+        }
+    };
+
+    void blockAndClipDefault (BlockAndClip& stage, float* left, float* right, int n) noexcept { stage.run (left, right, n); }
 
    #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-    __attribute__ ((target ("avx2"))) void applyTanhWide (float* x, int n) noexcept { OrvTanh::applyInPlace (x, n); }
+    __attribute__ ((target ("avx2"))) void blockAndClipWide (BlockAndClip& stage, float* left, float* right, int n) noexcept
+    {
+        stage.run (left, right, n);
+    }
    #endif
 
-    void applyTanh (float* x, int n) noexcept
+    /** The blockers and the clipper, with the vectors of processors that have AVX2 where they do. */
+    void blockAndClip (BlockAndClip& stage, float* left, float* right, int n) noexcept
     {
        #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
         if (Orv::Voice::wideVectors)
         {
-            applyTanhWide (x, n);
+            blockAndClipWide (stage, left, right, n);
             return;
         }
        #endif
-        applyTanhDefault (x, n);
+        blockAndClipDefault (stage, left, right, n);
     }
 
     float pitchToHz (float pitch) noexcept { return 440.0f * std::exp2 (pitch - 5.0f); }
@@ -315,8 +373,7 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         }
     }
 
-    // DC blocker and soft clipper: the blockers of both channels in one loop (their chains
-    // run side by side), writing y G; then tanh over the block, many samples at a time.
+    // DC blocker and soft clipper.
     const float gain = 0.14f * sv (volume) * patchTrim.load();
     auto& dl = dcBlockers[0];
     auto& dr = dcBlockers[1];
@@ -335,29 +392,10 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         return;
     }
 
-    {
-        float lx1 = dl.x1, ly1 = dl.y1, rx1 = dr.x1, ry1 = dr.y1;
-        const float lc = dl.coefficient, rc = dr.coefficient;
-
-        for (int i = 0; i < n; ++i)
-        {
-            const float yl = lc * ly1 + (left[i] - lx1);
-            lx1 = left[i];
-            ly1 = yl;
-            left[i] = yl * gain;
-
-            const float yr = rc * ry1 + (right[i] - rx1);
-            rx1 = right[i];
-            ry1 = yr;
-            right[i] = yr * gain;
-        }
-
-        dl.x1 = lx1;
-        dl.y1 = ly1;
-        dr.x1 = rx1;
-        dr.y1 = ry1;
-    }
-
-    applyTanh (left, n);
-    applyTanh (right, n);
+    BlockAndClip stage { dl.x1, dl.y1, dr.x1, dr.y1, dl.coefficient, dr.coefficient, gain };
+    blockAndClip (stage, left, right, n);
+    dl.x1 = stage.lx1;
+    dl.y1 = stage.ly1;
+    dr.x1 = stage.rx1;
+    dr.y1 = stage.ry1;
 }

@@ -36,6 +36,43 @@ namespace OrvTanh
     template <typename V>
     [[gnu::always_inline]] inline V splat (float v) noexcept { return V {} + v; }
 
+    /** expm1's rational approximation on a reduced argument x: hxs = x (x / 2), and e0, the
+        correction its rebuild takes. */
+    struct Rational
+    {
+        [[gnu::always_inline]] inline explicit Rational (Floats x) noexcept
+        {
+            const Floats one = splat<Floats> (1.0f), half = splat<Floats> (0.5f);
+            const Floats hfx = half * x;
+            hxs = x * hfx;
+            const Floats r1 = one + hxs * (splat<Floats> (-3.3333335072e-02f) + hxs * (splat<Floats> (1.5873016091e-03f)
+                            + hxs * (splat<Floats> (-7.9365076090e-05f) + hxs * (splat<Floats> (4.0082177293e-06f)
+                            + hxs * splat<Floats> (-2.0109921195e-07f)))));
+            const Floats t = splat<Floats> (3.0f) - r1 * hfx;
+            e0 = hxs * ((r1 - t) / (splat<Floats> (6.0f) - x * t));
+        }
+
+        Floats hxs, e0;
+    };
+
+    /** Magnitude bits at and below which expm1 (-2|x|) needs no argument reduction: |2x| up to
+        0x3eb17218 (half of ln 2). */
+    constexpr std::int32_t unreducedBits = 0x3e317218;
+
+    /** tanh of every lane, each within [lowest, unreducedBits] in magnitude: the general path
+        below with k = 0 and below 1, the common case of a quiet signal, in a third of its
+        operations. */
+    [[gnu::always_inline]] inline Floats unreduced (Floats v) noexcept
+    {
+        const Floats two = splat<Floats> (2.0f);
+        const Floats a = cast<Floats> (cast<Bits> (v) & 0x7fffffffu);
+        const Floats x = -two * a;
+        const Rational rational (x);
+        const Floats em1 = x - (x * rational.e0 - rational.hxs);
+        const Floats q = -em1 / (em1 + two);
+        return cast<Floats> (cast<Bits> (q) | (cast<Bits> (v) & 0x80000000u));
+    }
+
     /** tanh of every lane, each within [lowest, highest) in magnitude. */
     [[gnu::always_inline]] inline Floats inRange (Floats v) noexcept
     {
@@ -64,13 +101,8 @@ namespace OrvTanh
         const Ints k = reduced ? (minusOne ? Ints {} - 1 : kGeneral) : Ints {};
 
         // The rational approximation on the reduced argument.
-        const Floats hfx = half * x;
-        const Floats hxs = x * hfx;
-        const Floats r1 = one + hxs * (splat<Floats> (-3.3333335072e-02f) + hxs * (splat<Floats> (1.5873016091e-03f)
-                        + hxs * (splat<Floats> (-7.9365076090e-05f) + hxs * (splat<Floats> (4.0082177293e-06f)
-                        + hxs * splat<Floats> (-2.0109921195e-07f)))));
-        const Floats t = splat<Floats> (3.0f) - r1 * hfx;
-        const Floats e0 = hxs * ((r1 - t) / (splat<Floats> (6.0f) - x * t));
+        const Rational rational (x);
+        const Floats hxs = rational.hxs, e0 = rational.e0;
 
         // Rebuild expm1 for each k.
         const Floats noReduction = x - (x * e0 - hxs);
@@ -92,28 +124,37 @@ namespace OrvTanh
         return cast<Floats> (cast<Bits> (z) | (cast<Bits> (v) & 0x80000000u));
     }
 
+    /** x[i] = tanh (x[i]) for the lanes samples from x on, as std::tanh gives it. */
+    [[gnu::always_inline]] inline void applyToLanes (float* x) noexcept
+    {
+        Floats v;
+        std::memcpy (&v, x, sizeof (v));
+        const Floats a = cast<Floats> (cast<Bits> (v) & 0x7fffffffu);
+        const auto fits = (a >= splat<Floats> (lowest)) & (a < splat<Floats> (highest));
+        const auto small = fits & (cast<Ints> (a) <= unreducedBits);
+        const bool allSmall = (small[0] & small[1] & small[2] & small[3] & small[4] & small[5] & small[6] & small[7]) != 0;
+        Floats r = allSmall ? unreduced (v) : inRange (fits ? v : splat<Floats> (0.5f));
+
+        if (__builtin_expect (((fits[0] & fits[1] & fits[2] & fits[3] & fits[4] & fits[5] & fits[6] & fits[7]) == 0), 0))
+            for (int j = 0; j < lanes; ++j)
+                if (! fits[j])
+                    r[j] = v[j] == 0.0f ? v[j] : std::tanh (v[j]);   // tanh (+-0) is +-0
+
+        std::memcpy (x, &r, sizeof (r));
+    }
+
+    /** x[i] = tanh (x[i]) for one sample, as std::tanh gives it. */
+    inline void applyToOne (float& x) noexcept { x = x == 0.0f ? x : std::tanh (x); }
+
     /** x[i] = tanh (x[i]) for i in [0, n), as std::tanh gives it. */
     [[gnu::always_inline]] inline void applyInPlace (float* x, int n) noexcept
     {
         int i = 0;
 
         for (; i + lanes <= n; i += lanes)
-        {
-            Floats v;
-            std::memcpy (&v, x + i, sizeof (v));
-            const Floats a = cast<Floats> (cast<Bits> (v) & 0x7fffffffu);
-            const auto fits = (a >= splat<Floats> (lowest)) & (a < splat<Floats> (highest));
-            Floats r = inRange (fits ? v : splat<Floats> (0.5f));
-
-            if (__builtin_expect (((fits[0] & fits[1] & fits[2] & fits[3] & fits[4] & fits[5] & fits[6] & fits[7]) == 0), 0))
-                for (int j = 0; j < lanes; ++j)
-                    if (! fits[j])
-                        r[j] = v[j] == 0.0f ? v[j] : std::tanh (v[j]);   // tanh (+-0) is +-0
-
-            std::memcpy (x + i, &r, sizeof (r));
-        }
+            applyToLanes (x + i);
 
         for (; i < n; ++i)
-            x[i] = x[i] == 0.0f ? x[i] : std::tanh (x[i]);
+            applyToOne (x[i]);
     }
 }
