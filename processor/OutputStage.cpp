@@ -123,12 +123,18 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         echoes[(size_t) line].process (line == 0 ? a : b, n, delay, feedback, mix);
     }
 
-    // Whether the mixer hears the ring modulator decides how much of its work is done.
-    const auto& ringGains = routing.ringGains;
-
     // Ring modulator: the line mix modulates a sine carrier whose pitch and level follow an
-    // attack-decay envelope restarted by every key.
+    // attack-decay envelope restarted by every key. Bit crusher: sample-and-hold at a
+    // fractional period, quantised to L levels.
+    //
+    // First the ring's envelope and phase and the crusher's counter, one sample after another
+    // in one loop, so that their chains run side by side (the envelope values go to a spare
+    // channel), then the ring's output in a loop the compiler can vectorise. Where the ring's
+    // frequency cannot change in the block (no pitch modulation, or an envelope that stays
+    // where it is) its phase step is worked out once: the same division of the same numbers.
     float* ring = fxBuffer.getWritePointer (0);
+    float* envelope = fxBuffer.getWritePointer (1);
+    float* crushed = fxBuffer.getWritePointer (2);
     {
         float p = sv (ringPitch);
         if (choiceIndex (shared[ribbonDestination]) == 3)
@@ -145,25 +151,25 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
         const float attackIncrement = 1.0f / juce::jmax (1.0f, (attackTime * attackTime * attackTime / 200.0f + 0.002f) * r);
         const float decayFactor = std::exp (-1.0f / (juce::jmax (0.002f, decayTime * decayTime * decayTime / 300.0f + 0.01f) * r));
 
-        const bool heard = ! ringGains.silent();
         const float velocityOctaves = ringModulator.velocity * u;
         const float fixedFrequency = carrier * std::exp2 (velocityOctaves);
 
-        // First the envelope and the phase, one sample after another (the envelope values go
-        // to the crusher's input channel, which is free until the crusher fills it), then the
-        // output in a loop the compiler can vectorise. Where the frequency cannot change in
-        // the block (no pitch modulation, or an envelope that stays where it is) its phase
-        // step is worked out once: the same division of the same numbers.
         auto& rm = ringModulator;
-        float* envelope = fxBuffer.getWritePointer (1);
         const bool envelopeStill = (rm.envStage != 1 && rm.envStage != 2) || (rm.envStage == 2 && rm.envValue == 0.0f);
         const bool fixedStep = k == 0.0f || envelopeStill;
         const float fixedIncrement = (k == 0.0f ? fixedFrequency : carrier * std::exp2 (rm.envValue * k + velocityOctaves)) / r;
+
+        const int input = routing.crushInput;
+        const float t = sv (crushTone);
+        const float levels = std::exp2 (3.0f * t + 2.0f);
+        const float period = (4.0f - t) * 3.0f + 1.0f;
+        auto& bc = bitCrusher;
 
         // The state in locals: the stores to the channels could otherwise alias it, and the
         // chains would pass through memory every sample.
         float envValue = rm.envValue, phase = rm.phase;
         int envStage = rm.envStage;
+        float counter = bc.counter, held = bc.held;
 
         for (int i = 0; i < n; ++i)
         {
@@ -189,48 +195,29 @@ void OrvProcessor::renderOutputStage (juce::AudioBuffer<float>& buffer, int n, f
 
             envelope[i] = envValue;
             ring[i] = phase;
+
+            counter += 1.0f;
+            if (counter >= period)
+            {
+                counter -= period;
+                const float x = input == 0 ? 2.0f * a[i] : input == 1 ? 2.0f * b[i] : a[i] + b[i];
+                held = std::round (juce::jlimit (-1.0f, 1.0f, x) * levels) / levels;
+            }
+            crushed[i] = held;
         }
 
         rm.envValue = envValue;
         rm.phase = phase;
         rm.envStage = envStage;
+        bc.counter = counter;
+        bc.held = held;
 
         // A ring modulator the mixer does not hear only keeps its phase and envelope going.
-        if (heard)
+        if (! routing.ringGains.silent())
             for (int i = 0; i < n; ++i)
                 ring[i] = (a[i] * (1.0f - m) + b[i] * m) * (envelope[i] * q + 1.0f - q) * Orv::sineOfCycle (ring[i]);
         else
             std::fill (ring, ring + n, 0.0f);
-    }
-
-    // Bit crusher: sample-and-hold at a fractional period, quantised to L levels.
-    float* crushIn = fxBuffer.getWritePointer (1);
-    float* crushed = fxBuffer.getWritePointer (2);
-    {
-        const int input = routing.crushInput;
-        const float t = sv (crushTone);
-        const float levels = std::exp2 (3.0f * t + 2.0f);
-        const float period = (4.0f - t) * 3.0f + 1.0f;
-        auto& bc = bitCrusher;
-
-        for (int i = 0; i < n; ++i)
-            crushIn[i] = input == 0 ? 2.0f * a[i] : input == 1 ? 2.0f * b[i] : a[i] + b[i];
-
-        float counter = bc.counter, held = bc.held;
-
-        for (int i = 0; i < n; ++i)
-        {
-            counter += 1.0f;
-            if (counter >= period)
-            {
-                counter -= period;
-                held = std::round (juce::jlimit (-1.0f, 1.0f, crushIn[i]) * levels) / levels;
-            }
-            crushed[i] = held;
-        }
-
-        bc.counter = counter;
-        bc.held = held;
     }
 
     // Mixer into the output channels.
