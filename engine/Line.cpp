@@ -118,10 +118,11 @@ void Line::renderTogether (Line* const* lines, float* const* buffers, const Line
 {
     // Each voice adds the same samples as its own render() would, and a line's voices are
     // added in the order 0 to 7 at every sample. The passes are interleaved across voices: the
-    // control passes of all voices of a line first, then the tuning of their ticks, the
-    // oscillators of the voices that run the whole chunk together; then the filters of those
-    // voices of all lines together, and the output sums in voice order. Lines share nothing,
-    // so the order between them changes no sample. A line with no voice sounding adds nothing.
+    // decays of the voices of all lines side by side first; then for each line the control
+    // passes of all its voices, the tuning of their ticks, the oscillators of the voices that
+    // run the whole chunk together; then the filters of those voices of all lines together,
+    // and the output sums in voice order. Lines share nothing, so the order between them
+    // changes no sample. A line with no voice sounding adds nothing.
     jassert (count <= maxTogether);
     int sounding[maxTogether];      // the lines' indexes
     int numSounding = 0;
@@ -130,12 +131,29 @@ void Line::renderTogether (Line* const* lines, float* const* buffers, const Line
         if (lines[i]->beginRender (*states[i]))
             sounding[numSounding++] = i;
 
+    // Every voice of the sounding lines, for the envelopes stepped ahead.
+    Voice* voices[maxTogether * numVoices];
+    VoiceChunk* voiceChunks[maxTogether * numVoices];
+    int numVoicesTogether = 0;
+
+    for (int l = 0; l < numSounding; ++l)
+    {
+        Line& line = *lines[sounding[l]];
+
+        for (int v = 0; v < numVoices; ++v, ++numVoicesTogether)
+        {
+            voices[numVoicesTogether] = &line.voices[(size_t) v];
+            voiceChunks[numVoicesTogether] = &line.chunks[(size_t) v];
+        }
+    }
+
     for (int done = 0; done < numSamples && numSounding > 0; )
     {
         const int length = std::min (numSamples - done, VoiceChunk::maxLength);
         Voice* group[maxTogether * numVoices];
         VoiceChunk* groupChunks[maxTogether * numVoices];
         int grouped = 0;
+        Voice::stepEnvelopesAhead (voices, voiceChunks, numVoicesTogether, length);
 
         for (int l = 0; l < numSounding; ++l)
         {
@@ -173,8 +191,6 @@ bool Line::beginRender (const LineState& state) noexcept
 
 int Line::beginChunk (int length, const LineState& state, Voice** group, VoiceChunk** groupChunks)
 {
-    Voice::stepEnvelopesAhead (voices.data(), chunks.data(), numVoices, length);
-
     for (int v = 0; v < numVoices; ++v)
         voices[(size_t) v].controlChunk (chunks[(size_t) v], length, state, settings);
 

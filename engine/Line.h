@@ -60,10 +60,10 @@ public:
 private:
     int voiceToStart() const noexcept;
 
-    /** A chunk's passes up to the filters: envelopes, control and tuning of every voice, then
-        the oscillators, and for a voice that ends in the chunk its filters too. Puts the voices
-        that run the whole chunk, whose filters are still to run, into group and returns how
-        many. */
+    /** A chunk's passes up to the filters: control (envelopes too, unless stepped ahead) and
+        tuning of every voice, then the oscillators, and for a voice that ends in the chunk its
+        filters too. Puts the voices that run the whole chunk, whose filters are still to run,
+        into group and returns how many. */
     int beginChunk (int length, const LineState& state, Voice** group, VoiceChunk** groupChunks);
 
     /** Adds the voices' output of a chunk whose filters ran into out, in voice order. */

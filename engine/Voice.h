@@ -27,9 +27,9 @@ namespace Orv
         next tick is due), capturing what each run's samples read; the white-noise draws are
         made here too, so the voice's random sequence is the same as sample-by-sample
         rendering would give. Envelopes move on their own but where a tick ends a start delay,
-        so a line whose voices' envelopes decay steps them for the whole chunk first, eight
-        voices side by side (EnvelopeLanes.cpp: a kind of envelope that only decays takes only
-        the decay's operations, one that has settled none), and the control pass reads their
+        so where several voices (of the lines that render together) have envelopes that only
+        decay, those decays are stepped for the whole chunk first, eight envelopes of any
+        voices and kinds side by side (EnvelopeLanes.cpp), and the control pass reads their
         values. The envelopes' times and the settled envelope, which steps leave as it is, are
         in Envelopes.h;
       - tuning (TuningPass.cpp): the part of every tick that no later tick needs (oscillator
@@ -272,11 +272,12 @@ public:
     static void filterChunks (Voice* const* group, VoiceChunk* const* chunks, int count) noexcept;
     void endChunk (const VoiceChunk& chunk, float* out, const LineState& state) const noexcept;
 
-    /** Before the control passes of a line's chunk: where enough of its voices have envelopes
-        that move (and no start delay pending), steps their envelopes for up to numSamples
-        samples side by side, leaving the values in their chunks for the control pass. The
-        same steps, in the same order, as the control pass would take. */
-    static void stepEnvelopesAhead (Voice* voices, VoiceChunk* chunks, int count, int numSamples) noexcept;
+    /** Before the control passes of a chunk of the lines that render together (voices[i] and
+        its chunk chunks[i], of any of the lines): where enough voices have envelopes that move
+        by decays alone (and no start delay pending), steps their envelopes for up to
+        numSamples samples side by side, leaving the values in their chunks for the control
+        pass. The same steps, in the same order, as the control pass would take. */
+    static void stepEnvelopesAhead (Voice* const* voices, VoiceChunk* const* chunks, int count, int numSamples) noexcept;
 
     /** The snapshot values the tick settings come from: equal sources give equal settings. */
     struct SettingsSource

@@ -418,3 +418,33 @@ TEST (Line, LinesRenderedTogetherSoundAsEachAlone)
         }
     }
 }
+
+TEST (Line, RestartWithAStartDelayKeepsTheEnvelopesDecayingUntilItsTick)
+{
+    // A sounding voice struck again with a start delay keeps its envelopes (here decaying, as
+    // its neighbour's do) until the tick that ends the delay, in the middle of a chunk, starts
+    // their attacks.
+    auto s = OrvTest::typicalState();
+    s.ampEnv[1] = 9.0f; s.ampEnv[2] = 0.0f;
+    s.lpfEnv[1] = 9.0f;
+    Line line;
+    for (int note : { 60, 64, 67 })
+        line.noteOn (note, 0.8f, s, false);
+    render (line, s, 3000);
+    ASSERT_EQ (line.voices[0].ampEnv.stage, EnvStage::Decay);
+
+    auto delayed = s;
+    delayed.startDelay = 100;
+    line.voices[0].start (62, 0.8f, delayed, -100.0f, false);
+    auto copies = line.voices;
+
+    std::vector<float> buffer (300, 0.0f), expected (300, 0.0f);
+    line.render (buffer.data(), 0, 300, s);
+    for (auto& v : copies)
+        v.render (expected.data(), 0, 300, s);
+
+    EXPECT_EQ (buffer, expected);
+    EXPECT_FALSE (line.voices[0].delayPending);
+    EXPECT_EQ (line.voices[0].ampEnv.value, copies[0].ampEnv.value);
+    EXPECT_EQ (line.voices[0].lpfEnv.value, copies[0].lpfEnv.value);
+}
