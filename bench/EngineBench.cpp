@@ -137,6 +137,63 @@ namespace
 
 namespace
 {
+    // Two lines rendered together with a few voices between them (the first line takes the
+    // odd one), in blocks of 256, struck again every two seconds: the amplifiers' long decays
+    // towards silence while the other envelopes have come to rest, as a held key of a two-line
+    // program has them, or, released a tenth of a second after each strike, their releases. The
+    // voices of the last strike stop at the next.
+    enum class Envelopes { decay, release };
+
+    template <Envelopes envelopes>
+    void TwoLines (benchmark::State& state)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        Orv::WaveBank::get();
+        constexpr int block = 256;
+        auto s = typicalState();
+        s.ampEnv[1] = 9.0f; s.ampEnv[2] = 0.0f; s.ampEnv[3] = 9.0f;
+        s.hpfEnv[0] = 0.0f; s.lfoRoute = 0; s.lfoAttack = 0.0f;
+        const int voices = (int) state.range (0);
+        Orv::Line lines[2];
+        Orv::Line* const together[] = { &lines[0], &lines[1] };
+        const Orv::LineState* const states[] = { &s, &s };
+        std::vector<float> buffers[2] { std::vector<float> (block), std::vector<float> (block) };
+        float* const outs[] = { buffers[0].data(), buffers[1].data() };
+        const long restrikeBlocks = (long) (2.0 * sampleRate) / block;
+        const long releaseBlocks = (long) (0.1 * sampleRate) / block;
+        long blocks = 0;
+
+        for (auto _ : state)
+        {
+            const long phase = blocks++ % restrikeBlocks;
+
+            if (phase == 0)
+                for (auto& line : lines)
+                    line.hardSilence();
+
+            if (phase == 0 || (envelopes == Envelopes::release && phase == releaseBlocks))
+                for (int v = 0; v < voices; ++v)
+                {
+                    auto& line = lines[v % 2];
+                    if (phase == 0)
+                        line.noteOn (48 + 4 * v, 0.8f, s, false);
+                    else
+                        line.noteOff (48 + 4 * v, s);
+                }
+
+            Orv::Line::renderTogether (together, outs, states, 2, 0, block);
+            benchmark::DoNotOptimize (buffers[0].data());
+            benchmark::DoNotOptimize (buffers[1].data());
+            benchmark::ClobberMemory();
+        }
+
+        const double voiceSamples = (double) state.iterations() * block * voices;
+        state.counters["ns/voice-sample"] = benchmark::Counter (voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+}
+
+namespace
+{
     // The passes of one voice's chunk on their own (32 samples, as in VoiceRender), to see where
     // the time of a render goes. Each repeats its pass on the same chunk; the voice keeps playing.
     enum class Pass { control, tune, oscillate, filter, output };
@@ -185,6 +242,8 @@ BENCHMARK (VoiceRender);
 BENCHMARK (StalledVoiceRender);
 BENCHMARK (LineRender);
 BENCHMARK (DecayingLineRender);
+BENCHMARK_TEMPLATE (TwoLines, Envelopes::decay)->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Arg (16);
+BENCHMARK_TEMPLATE (TwoLines, Envelopes::release)->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Arg (16);
 BENCHMARK_TEMPLATE (VoicePass, Pass::control);
 BENCHMARK_TEMPLATE (VoicePass, Pass::tune);
 BENCHMARK_TEMPLATE (VoicePass, Pass::oscillate);
