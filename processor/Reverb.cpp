@@ -175,10 +175,14 @@ namespace
         splat (steadyKeep, keepOf);
         splat (steadyFeedback, feedbackOf);
 
-        int i = 0;
-        for (; i + width <= n; i += width)
+        // Squares go through three stages, one square apart, so that the feedback chain of
+        // one overlaps the turning of its neighbours: read and turned into columns, run
+        // through the combs, turned back and written.
+        typedef Vector Square[(size_t) groups][(size_t) width];
+        Square squares[3];
+
+        const auto readSquare = [&] (Square& v, int i) __attribute__ ((always_inline))
         {
-            Vector v[(size_t) groups][(size_t) width];
             for (int g = 0; g < groups; ++g)
                 for (int q = 0; q < width; ++q)
                     load (v[g][q], rows[g * width + q] + i);
@@ -194,7 +198,10 @@ namespace
 
             for (int g = 0; g < groups; ++g)
                 transpose (v[g]);
+        };
 
+        const auto feedSquare = [&] (Square& v, int i) __attribute__ ((always_inline))
+        {
             for (int t = 0; t < width; ++t)
             {
                 Vector damp = steadyDamp, keep = steadyKeep, feedback = steadyFeedback, input;
@@ -208,15 +215,39 @@ namespace
                 for (int g = 0; g < groups; ++g)
                     combStep (lowPass[g], v[g][t], damp, keep, feedback, input);
             }
+        };
 
+        const auto writeSquare = [&] (Square& v, int i) __attribute__ ((always_inline))
+        {
             for (int g = 0; g < groups; ++g)
             {
                 transpose (v[g]);
                 for (int q = 0; q < width; ++q)
                     store (rows[g * width + q] + i, v[g][q]);
             }
+        };
+
+        const int whole = n - n % width;
+        if (whole > 0)
+            readSquare (squares[0], 0);
+
+        int slot = 0;
+        for (int i = 0; i < whole; i += width)
+        {
+            const int next = slot == 2 ? 0 : slot + 1;
+            const int previous = slot == 0 ? 2 : slot - 1;
+            if (i + width < whole)
+                readSquare (squares[next], i + width);
+            if (i > 0)
+                writeSquare (squares[previous], i - width);
+            feedSquare (squares[slot], i);
+            slot = next;
         }
 
+        if (whole > 0)
+            writeSquare (squares[slot == 0 ? 2 : slot - 1], whole - width);
+
+        int i = whole;
         sumCombs (rows, wet[0], i, n);
         sumCombs (rows + Reverb::numCombs, wet[1], i, n);
 
