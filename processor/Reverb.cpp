@@ -55,7 +55,9 @@ namespace
         const float* keep;            // 1 - damp,
         const float* feedback;        // comb feedback
         const float* input;           // and the combs' common input
-        bool steadyFilter;            // damp, keep and feedback the same throughout
+        bool steadyFilter;            // damp, keep and feedback the same throughout (only
+                                      // their first values are given then)
+        bool steadyMix;               // likewise dry, wet1 and wet2
         Reverb::DelayLine* allPasses[2];   // each channel's four
         float* left;
         float* right;
@@ -253,10 +255,13 @@ namespace
 
         for (; i < n; ++i)
         {
-            Vector damp, keep, feedback, input;
-            splat (damp, dampOf + i);
-            splat (keep, keepOf + i);
-            splat (feedback, feedbackOf + i);
+            Vector damp = steadyDamp, keep = steadyKeep, feedback = steadyFeedback, input;
+            if constexpr (! steady)
+            {
+                splat (damp, dampOf + i);
+                splat (keep, keepOf + i);
+                splat (feedback, feedbackOf + i);
+            }
             splat (input, inputOf + i);
             for (int g = 0; g < groups; ++g)
             {
@@ -303,6 +308,53 @@ namespace
         line.index = at;
     }
 
+    /** The mix of the channels' wet signals and the dry input, a vector of samples at a time
+        (the compiler leaves this loop scalar). With steady gains their vectors are formed
+        once. */
+    template <typename Vector, bool steady>
+    [[gnu::always_inline]] inline void mix (const RunData& r) noexcept
+    {
+        constexpr int width = (int) (sizeof (Vector) / sizeof (float));
+        float* const left = r.left;
+        float* const right = r.right;
+        const float* const wetLeft = r.wetLeft;
+        const float* const wetRight = r.wetRight;
+        const float* const dry = r.dry;
+        const float* const wet1 = r.wet1;
+        const float* const wet2 = r.wet2;
+
+        Vector d, w1, w2;
+        splat (d, dry);
+        splat (w1, wet1);
+        splat (w2, wet2);
+
+        int i = 0;
+        for (; i + width <= r.n; i += width)
+        {
+            Vector l, rr, wl, wr;
+            load (l, left + i);
+            load (rr, right + i);
+            load (wl, wetLeft + i);
+            load (wr, wetRight + i);
+            if constexpr (! steady)
+            {
+                load (d, dry + i);
+                load (w1, wet1 + i);
+                load (w2, wet2 + i);
+            }
+            store (left + i, wl * w1 + wr * w2 + l * d);
+            store (right + i, wr * w1 + wl * w2 + rr * d);
+        }
+
+        const int at = steady ? 0 : 1;
+        for (; i < r.n; ++i)
+        {
+            const float l = left[i], rr = right[i];
+            left[i] = wetLeft[i] * wet1[i * at] + wetRight[i] * wet2[i * at] + l * dry[i * at];
+            right[i] = wetRight[i] * wet1[i * at] + wetLeft[i] * wet2[i * at] + rr * dry[i * at];
+        }
+    }
+
     template <typename Vector>
     [[gnu::always_inline]] inline void filterRun (const RunData& r) noexcept
     {
@@ -320,34 +372,10 @@ namespace
             allPass (r.allPasses[1][j], wetRight, r.n);
         }
 
-        // The mix, a vector of samples at a time (the compiler leaves this loop scalar).
-        constexpr int width = (int) (sizeof (Vector) / sizeof (float));
-        float* const left = r.left;
-        float* const right = r.right;
-        const float* const dry = r.dry;
-        const float* const wet1 = r.wet1;
-        const float* const wet2 = r.wet2;
-        int i = 0;
-        for (; i + width <= r.n; i += width)
-        {
-            Vector l, rr, wl, wr, d, w1, w2;
-            load (l, left + i);
-            load (rr, right + i);
-            load (wl, wetLeft + i);
-            load (wr, wetRight + i);
-            load (d, dry + i);
-            load (w1, wet1 + i);
-            load (w2, wet2 + i);
-            store (left + i, wl * w1 + wr * w2 + l * d);
-            store (right + i, wr * w1 + wl * w2 + rr * d);
-        }
-
-        for (; i < r.n; ++i)
-        {
-            const float l = left[i], rr = right[i];
-            left[i] = wetLeft[i] * wet1[i] + wetRight[i] * wet2[i] + l * dry[i];
-            right[i] = wetRight[i] * wet1[i] + wetLeft[i] * wet2[i] + rr * dry[i];
-        }
+        if (r.steadyMix)
+            mix<Vector, true> (r);
+        else
+            mix<Vector, false> (r);
     }
 
     void filterRunNarrow (const RunData& r) noexcept { filterRun<Float4> (r); }
@@ -514,18 +542,22 @@ void Reverb::processStereo (float* left, float* right, int numSamples) noexcept
 void Reverb::processRun (float* left, float* right, int n) noexcept
 {
     auto& b = buffers;
+    // Values that have stopped gliding are given once.
     const bool steadyFilter = damping.countdown == 0 && feedback.countdown == 0;
-    damping.fill (b.damp, n);
-    feedback.fill (b.feedback, n);
-    dryGain.fill (b.dry, n);
-    wetGain1.fill (b.wet1, n);
-    wetGain2.fill (b.wet2, n);
-    for (int i = 0; i < n; ++i)
+    const bool steadyMix = dryGain.countdown == 0 && wetGain1.countdown == 0 && wetGain2.countdown == 0;
+    const int filterValues = steadyFilter ? 1 : n;
+    const int mixValues = steadyMix ? 1 : n;
+    damping.fill (b.damp, filterValues);
+    feedback.fill (b.feedback, filterValues);
+    dryGain.fill (b.dry, mixValues);
+    wetGain1.fill (b.wet1, mixValues);
+    wetGain2.fill (b.wet2, mixValues);
+    for (int i = 0; i < filterValues; ++i)
         b.keep[i] = 1.0f - b.damp[i];
     for (int i = 0; i < n; ++i)
         b.input[i] = (left[i] + right[i]) * gain;
 
-    RunData r { n, {}, combLowPass.data(), b.damp, b.keep, b.feedback, b.input, steadyFilter,
+    RunData r { n, {}, combLowPass.data(), b.damp, b.keep, b.feedback, b.input, steadyFilter, steadyMix,
                 { allPasses[0].data(), allPasses[1].data() }, left, right, b.dry, b.wet1, b.wet2,
                 b.wetLeft, b.wetRight };
 
