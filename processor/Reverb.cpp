@@ -121,6 +121,73 @@ namespace
     }
    #endif
 
+    /** Reads a square of samples from rows starting at column i, one vector per column
+        (and writes such a square back to the rows). */
+    [[gnu::always_inline]] inline void readColumns (Float4 (&v)[4], float* const* rows, int i) noexcept
+    {
+        for (int q = 0; q < 4; ++q)
+            load (v[q], rows[q] + i);
+        transpose (v);
+    }
+
+    [[gnu::always_inline]] inline void writeColumns (Float4 (&v)[4], float* const* rows, int i) noexcept
+    {
+        transpose (v);
+        for (int q = 0; q < 4; ++q)
+            store (rows[q] + i, v[q]);
+    }
+
+   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+    // Eight rows: the halves of rows q and q + 4 are read into one vector, which leaves
+    // two squares of four to turn within the vectors' halves (and the reverse to write).
+    [[gnu::always_inline]] inline void readColumns (Float8 (&v)[8], float* const* rows, int i) noexcept
+    {
+        Float8 a[8];
+        for (int q = 0; q < 4; ++q)
+        {
+            Float4 lowLeft, lowRight, highLeft, highRight;
+            load (lowLeft, rows[q] + i);
+            load (highLeft, rows[q] + i + 4);
+            load (lowRight, rows[q + 4] + i);
+            load (highRight, rows[q + 4] + i + 4);
+            a[q] = __builtin_shufflevector (lowLeft, lowRight, 0, 1, 2, 3, 4, 5, 6, 7);
+            a[q + 4] = __builtin_shufflevector (highLeft, highRight, 0, 1, 2, 3, 4, 5, 6, 7);
+        }
+
+        for (int k = 0; k < 8; k += 4)
+        {
+            const Float8 t0 = __builtin_shufflevector (a[k], a[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            const Float8 t1 = __builtin_shufflevector (a[k], a[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+            const Float8 t2 = __builtin_shufflevector (a[k + 2], a[k + 3], 0, 8, 1, 9, 4, 12, 5, 13);
+            const Float8 t3 = __builtin_shufflevector (a[k + 2], a[k + 3], 2, 10, 3, 11, 6, 14, 7, 15);
+            v[k] = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+            v[k + 1] = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+            v[k + 2] = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+            v[k + 3] = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+    }
+
+    [[gnu::always_inline]] inline void writeColumns (Float8 (&v)[8], float* const* rows, int i) noexcept
+    {
+        for (int k = 0; k < 8; k += 4)
+        {
+            const Float8 t0 = __builtin_shufflevector (v[k], v[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            const Float8 t1 = __builtin_shufflevector (v[k], v[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+            const Float8 t2 = __builtin_shufflevector (v[k + 2], v[k + 3], 0, 8, 1, 9, 4, 12, 5, 13);
+            const Float8 t3 = __builtin_shufflevector (v[k + 2], v[k + 3], 2, 10, 3, 11, 6, 14, 7, 15);
+            const Float8 b[4] = { __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13),
+                                  __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15),
+                                  __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13),
+                                  __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15) };
+            for (int q = 0; q < 4; ++q)
+            {
+                store (rows[q] + i + k, Float4 (__builtin_shufflevector (b[q], b[q], 0, 1, 2, 3)));
+                store (rows[q + 4] + i + k, Float4 (__builtin_shufflevector (b[q], b[q], 4, 5, 6, 7)));
+            }
+        }
+    }
+   #endif
+
     /** One sample of a vector of combs: the value out of each delay goes through the
         low-pass, and the input plus the low-pass output times the feedback goes in. */
     template <typename Vector>
@@ -185,21 +252,22 @@ namespace
 
         const auto readSquare = [&] (Square& v, int i) __attribute__ ((always_inline))
         {
-            for (int g = 0; g < groups; ++g)
-                for (int q = 0; q < width; ++q)
-                    load (v[g][q], rows[g * width + q] + i);
-
             for (int c = 0; c < 2; ++c)
             {
                 const int first = c * Reverb::numCombs;
-                Vector sum = Vector {} + v[first / width][first % width];
+                Vector sum, x;
+                load (x, rows[first] + i);
+                sum = Vector {} + x;
                 for (int k = first + 1; k < first + Reverb::numCombs; ++k)
-                    sum += v[k / width][k % width];
+                {
+                    load (x, rows[k] + i);
+                    sum += x;
+                }
                 store (wet[c] + i, sum);
             }
 
             for (int g = 0; g < groups; ++g)
-                transpose (v[g]);
+                readColumns (v[g], rows + g * width, i);
         };
 
         const auto feedSquare = [&] (Square& v, int i) __attribute__ ((always_inline))
@@ -222,11 +290,7 @@ namespace
         const auto writeSquare = [&] (Square& v, int i) __attribute__ ((always_inline))
         {
             for (int g = 0; g < groups; ++g)
-            {
-                transpose (v[g]);
-                for (int q = 0; q < width; ++q)
-                    store (rows[g * width + q] + i, v[g][q]);
-            }
+                writeColumns (v[g], rows + g * width, i);
         };
 
         const int whole = n - n % width;
