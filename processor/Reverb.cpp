@@ -448,13 +448,14 @@ namespace
     __attribute__ ((target ("avx2"))) void filterRunWide (const RunData& r) noexcept { filterRun<Float8> (r); }
    #endif
 
-    void setSize (Reverb::DelayLine& line, int size)
+    void setSize (Reverb::DelayLine& line, int size, int room)
     {
         // As the framework does: a line that keeps its size keeps its position.
         if (size != line.size())
         {
             line.index = 0;
-            line.samples.assign ((size_t) size, 0.0f);
+            line.length = size;
+            line.samples.assign ((size_t) (size + room), 0.0f);
         }
 
         std::fill (line.samples.begin(), line.samples.end(), 0.0f);
@@ -560,15 +561,15 @@ void Reverb::setSampleRate (double sampleRate)
     shortestDelay = maxRun;
     for (int i = 0; i < numCombs; ++i)
     {
-        setSize (combs[0][(size_t) i], scaled (combTunings[i]));
-        setSize (combs[1][(size_t) i], scaled (combTunings[i] + stereoSpread));
+        setSize (combs[0][(size_t) i], scaled (combTunings[i]), maxRun);
+        setSize (combs[1][(size_t) i], scaled (combTunings[i] + stereoSpread), maxRun);
         shortestDelay = std::min (shortestDelay, combs[0][(size_t) i].size());
     }
 
     for (int i = 0; i < numAllPasses; ++i)
     {
-        setSize (allPasses[0][(size_t) i], scaled (allPassTunings[i]));
-        setSize (allPasses[1][(size_t) i], scaled (allPassTunings[i] + stereoSpread));
+        setSize (allPasses[0][(size_t) i], scaled (allPassTunings[i]), 0);
+        setSize (allPasses[1][(size_t) i], scaled (allPassTunings[i] + stereoSpread), 0);
     }
 
     combLowPass.fill (0.0f);
@@ -625,26 +626,18 @@ void Reverb::processRun (float* left, float* right, int n) noexcept
                 { allPasses[0].data(), allPasses[1].data() }, left, right, b.dry, b.wet1, b.wet2,
                 b.wetLeft, b.wetRight };
 
-    // The combs are worked on where they lie, but for a line the run wraps round, which is
-    // copied out and back.
+    // The combs are worked on where they lie; where the run goes round the end of a line,
+    // the samples it goes on to are copied past the end, and back after the run.
     for (int c = 0; c < 2; ++c)
     {
         for (int j = 0; j < numCombs; ++j)
         {
             auto& line = combs[(size_t) c][(size_t) j];
-            float* const start = line.samples.data() + line.index;
-            const int first = line.size() - line.index;
-            float*& row = r.combRows[c * numCombs + j];
-            if (n <= first)
-            {
-                row = start;
-            }
-            else
-            {
-                row = b.wrapped[c * numCombs + j];
-                std::copy (start, start + first, row);
-                std::copy (line.samples.data(), line.samples.data() + (n - first), row + first);
-            }
+            float* const held = line.samples.data();
+            const int past = n - (line.size() - line.index);
+            if (past > 0)
+                std::copy (held, held + past, held + line.size());
+            r.combRows[c * numCombs + j] = held + line.index;
         }
     }
 
@@ -660,20 +653,16 @@ void Reverb::processRun (float* left, float* right, int n) noexcept
         for (int j = 0; j < numCombs; ++j)
         {
             auto& line = combs[(size_t) c][(size_t) j];
-            const int first = line.size() - line.index;
-            if (n < first)
+            float* const held = line.samples.data();
+            const int past = n - (line.size() - line.index);
+            if (past < 0)
             {
                 line.index += n;
                 continue;
             }
 
-            const float* const row = r.combRows[c * numCombs + j];
-            if (n > first)
-            {
-                std::copy (row, row + first, line.samples.data() + line.index);
-                std::copy (row + first, row + n, line.samples.data());
-            }
-            line.index += n - line.size();
+            std::copy (held + line.size(), held + line.size() + past, held);
+            line.index = past;
         }
     }
 }

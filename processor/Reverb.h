@@ -31,13 +31,15 @@ public:
         float freezeMode = 0.0f;   // 0.5 and above: input cut, combs feed back undamped forever
     };
 
-    /** A circular delay line: each sample is read at the index, then overwritten there. */
+    /** A circular delay line: each sample is read at the index, then overwritten there. The
+        samples past its length are room for a run to go on past the end. */
     struct DelayLine
     {
         std::vector<float> samples;
         int index = 0;
+        int length = 0;
 
-        int size() const noexcept { return (int) samples.size(); }
+        int size() const noexcept { return length; }
     };
 
     /** A value that moves to a new target in equal steps over a fixed number of samples:
@@ -79,13 +81,12 @@ public:
     static bool wideVectors;
 
 private:
-    /** The per-sample values of one run, and the comb lines that wrap in it, copied out. */
+    /** The per-sample values of one run. */
     struct RunBuffers
     {
         alignas (32) float damp[maxRun], keep[maxRun], feedback[maxRun], input[maxRun];
         alignas (32) float dry[maxRun], wet1[maxRun], wet2[maxRun];
         alignas (32) float wetLeft[maxRun], wetRight[maxRun];
-        alignas (32) float wrapped[2 * numCombs][maxRun];
     };
 
     void processRun (float* left, float* right, int n) noexcept;
