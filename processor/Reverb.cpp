@@ -169,21 +169,23 @@ namespace
 
     [[gnu::always_inline]] inline void writeColumns (Float8 (&v)[8], float* const* rows, int i) noexcept
     {
+        Float8 b[8];
         for (int k = 0; k < 8; k += 4)
         {
             const Float8 t0 = __builtin_shufflevector (v[k], v[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
             const Float8 t1 = __builtin_shufflevector (v[k], v[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
             const Float8 t2 = __builtin_shufflevector (v[k + 2], v[k + 3], 0, 8, 1, 9, 4, 12, 5, 13);
             const Float8 t3 = __builtin_shufflevector (v[k + 2], v[k + 3], 2, 10, 3, 11, 6, 14, 7, 15);
-            const Float8 b[4] = { __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13),
-                                  __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15),
-                                  __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13),
-                                  __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15) };
-            for (int q = 0; q < 4; ++q)
-            {
-                store (rows[q] + i + k, Float4 (__builtin_shufflevector (b[q], b[q], 0, 1, 2, 3)));
-                store (rows[q + 4] + i + k, Float4 (__builtin_shufflevector (b[q], b[q], 4, 5, 6, 7)));
-            }
+            b[k] = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+            b[k + 1] = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+            b[k + 2] = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+            b[k + 3] = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+
+        for (int q = 0; q < 4; ++q)
+        {
+            store (rows[q] + i, __builtin_shufflevector (b[q], b[q + 4], 0, 1, 2, 3, 8, 9, 10, 11));
+            store (rows[q + 4] + i, __builtin_shufflevector (b[q], b[q + 4], 4, 5, 6, 7, 12, 13, 14, 15));
         }
     }
    #endif
