@@ -38,6 +38,8 @@ namespace
         none,         // the case's first setting throughout
         everyBlock,   // a new random setting before every block, mostly cut off mid-glide
         nowAndThen,   // now and then a new setting, the same one again, or freeze toggled
+        levels,       // now and then new levels and width, room and damping kept (so only
+                      // the gains glide)
     };
 
     struct Case
@@ -111,6 +113,13 @@ namespace
                 else if (what == 1)
                     params.freezeMode = params.freezeMode >= 0.5f ? 0.0f : 1.0f;
             }
+            else if (c.changes == Changes::levels && random.nextInt (4) == 0)
+            {
+                const auto next = randomSettings (random);
+                params.wetLevel = next.wetLevel;
+                params.dryLevel = next.dryLevel;
+                params.width = next.width;
+            }
 
             reference.setParameters (frameworkParameters (params));
             reverb.setParameters (params);
@@ -180,6 +189,7 @@ TEST (Reverb, SameSamplesAsTheFrameworkReverb)
         { "88.2 kHz, changes now and then", 88200.0, { 1024 }, Changes::nowAndThen, frozen, 1.0 },
         { "highest rate, changes every block", 768000.0, { 4096, 17 }, Changes::everyBlock, extremes, 0.1 },
         { "48 kHz, without flushing denormals", 48000.0, odd, Changes::nowAndThen, hall, 2.0, false },
+        { "44.1 kHz, only the levels change", 44100.0, odd, Changes::levels, room, 2.0 },
     };
 
     withEveryLaneWidth ([&] {
