@@ -82,30 +82,6 @@ namespace
         r[3] = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
     }
 
-   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-    [[gnu::always_inline]] inline void transpose (Float8 (&r)[8]) noexcept
-    {
-        Float8 t[8], u[8];
-        for (int k = 0; k < 8; k += 2)
-        {
-            t[k] = __builtin_shufflevector (r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-            t[k + 1] = __builtin_shufflevector (r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-        }
-        for (int k = 0; k < 8; k += 4)
-        {
-            u[k] = __builtin_shufflevector (t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-            u[k + 1] = __builtin_shufflevector (t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-            u[k + 2] = __builtin_shufflevector (t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
-            u[k + 3] = __builtin_shufflevector (t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
-        }
-        for (int k = 0; k < 4; ++k)
-        {
-            r[k] = __builtin_shufflevector (u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-            r[k + 4] = __builtin_shufflevector (u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-        }
-    }
-   #endif
-
     // Loads, stores and the value at p in every lane.
     [[gnu::always_inline]] inline void load (Float4& v, const float* p) noexcept { v = *reinterpret_cast<const UnalignedFloat4*> (p); }
     [[gnu::always_inline]] inline void store (float* p, const Float4& v) noexcept { *reinterpret_cast<UnalignedFloat4*> (p) = v; }
@@ -412,12 +388,13 @@ namespace
             store (right + i, wr * w1 + wl * w2 + rr * d);
         }
 
-        const int at = steady ? 0 : 1;
+        const int stride = steady ? 0 : 1;
         for (; i < r.n; ++i)
         {
             const float l = left[i], rr = right[i];
-            left[i] = wetLeft[i] * wet1[i * at] + wetRight[i] * wet2[i * at] + l * dry[i * at];
-            right[i] = wetRight[i] * wet1[i * at] + wetLeft[i] * wet2[i * at] + rr * dry[i * at];
+            const int k = i * stride;
+            left[i] = wetLeft[i] * wet1[k] + wetRight[i] * wet2[k] + l * dry[k];
+            right[i] = wetRight[i] * wet1[k] + wetLeft[i] * wet2[k] + rr * dry[k];
         }
     }
 
@@ -461,6 +438,32 @@ namespace
         }
 
         std::fill (line.samples.begin(), line.samples.end(), 0.0f);
+    }
+
+    /** Where a run of n samples starts in a line, with the samples past the line's end that
+        the run goes on to copied there from its start. */
+    float* startRun (Reverb::DelayLine& line, int n) noexcept
+    {
+        float* const held = line.samples.data();
+        const int past = n - (line.size() - line.index);
+        if (past > 0)
+            std::copy (held, held + past, held + line.size());
+        return held + line.index;
+    }
+
+    /** After the run: what it wrote past the end goes back to the start, and the line moves on. */
+    void endRun (Reverb::DelayLine& line, int n) noexcept
+    {
+        const int past = n - (line.size() - line.index);
+        if (past < 0)
+        {
+            line.index += n;
+            return;
+        }
+
+        float* const held = line.samples.data();
+        std::copy (held + line.size(), held + line.size() + past, held);
+        line.index = past;
     }
 }
 
@@ -631,17 +634,8 @@ void Reverb::processRun (float* left, float* right, int n) noexcept
     // The combs are worked on where they lie; where the run goes round the end of a line,
     // the samples it goes on to are copied past the end, and back after the run.
     for (int c = 0; c < 2; ++c)
-    {
         for (int j = 0; j < numCombs; ++j)
-        {
-            auto& line = combs[(size_t) c][(size_t) j];
-            float* const held = line.samples.data();
-            const int past = n - (line.size() - line.index);
-            if (past > 0)
-                std::copy (held, held + past, held + line.size());
-            r.combRows[c * numCombs + j] = held + line.index;
-        }
-    }
+            r.combRows[c * numCombs + j] = startRun (combs[(size_t) c][(size_t) j], n);
 
    #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
     if (wideVectors)
@@ -650,22 +644,8 @@ void Reverb::processRun (float* left, float* right, int n) noexcept
    #endif
         filterRunNarrow (r);
 
-    for (int c = 0; c < 2; ++c)
-    {
-        for (int j = 0; j < numCombs; ++j)
-        {
-            auto& line = combs[(size_t) c][(size_t) j];
-            float* const held = line.samples.data();
-            const int past = n - (line.size() - line.index);
-            if (past < 0)
-            {
-                line.index += n;
-                continue;
-            }
-
-            std::copy (held + line.size(), held + line.size() + past, held);
-            line.index = past;
-        }
-    }
+    for (auto& lines : combs)
+        for (auto& line : lines)
+            endRun (line, n);
 }
 }
