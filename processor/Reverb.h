@@ -13,10 +13,13 @@ namespace Orv
     feedback and the output gains, same order of every sum and the same flushing of tiny
     values), only faster.
 
-    The speed comes from working in runs no longer than the shortest delay: within such a run
-    no delay line reads a value written during it. So the comb outputs are read in one go
-    and summed across the run, the sixteen combs' low-pass feedback steps run side by side
-    (four or eight combs to a vector), and each all-pass filter runs across the whole run. */
+    The speed comes from working in runs no longer than the shortest comb delay: within such
+    a run no comb reads a value written during it. So the comb outputs are summed across the
+    run, the sixteen combs' low-pass feedback steps run side by side (four or eight combs to
+    a vector, on squares of samples turned from rows of one comb into columns of one sample,
+    the turning of one square overlapping the feedback of the next), and each all-pass
+    filter runs across the whole run. A comb line has room past its end, so that a run that
+    goes round it still lies in one piece. */
 class Reverb
 {
 public:
