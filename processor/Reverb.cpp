@@ -115,22 +115,23 @@ namespace
 
    #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
     // Four vectors whose halves hold two squares of four, each square turned over.
-    [[gnu::always_inline]] inline void transposeHalves (Float8* r) noexcept
+    [[gnu::always_inline]] inline void transposeHalves (const Float8* r, Float8* out) noexcept
     {
         const Float8 t0 = __builtin_shufflevector (r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
         const Float8 t1 = __builtin_shufflevector (r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
         const Float8 t2 = __builtin_shufflevector (r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
         const Float8 t3 = __builtin_shufflevector (r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
-        r[0] = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
-        r[1] = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
-        r[2] = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-        r[3] = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+        out[0] = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+        out[1] = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+        out[2] = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+        out[3] = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
     }
 
     // Eight rows: the halves of rows q and q + 4 are read into one vector, which leaves
     // two squares of four to turn within the vectors' halves (and the reverse to write).
     [[gnu::always_inline]] inline void readColumns (Float8 (&v)[8], float* const* rows, int i) noexcept
     {
+        Float8 a[8];
         for (int q = 0; q < 4; ++q)
         {
             Float4 lowLeft, lowRight, highLeft, highRight;
@@ -138,23 +139,24 @@ namespace
             load (highLeft, rows[q] + i + 4);
             load (lowRight, rows[q + 4] + i);
             load (highRight, rows[q + 4] + i + 4);
-            v[q] = __builtin_shufflevector (lowLeft, lowRight, 0, 1, 2, 3, 4, 5, 6, 7);
-            v[q + 4] = __builtin_shufflevector (highLeft, highRight, 0, 1, 2, 3, 4, 5, 6, 7);
+            a[q] = __builtin_shufflevector (lowLeft, lowRight, 0, 1, 2, 3, 4, 5, 6, 7);
+            a[q + 4] = __builtin_shufflevector (highLeft, highRight, 0, 1, 2, 3, 4, 5, 6, 7);
         }
 
-        transposeHalves (v);
-        transposeHalves (v + 4);
+        transposeHalves (a, v);
+        transposeHalves (a + 4, v + 4);
     }
 
-    [[gnu::always_inline]] inline void writeColumns (Float8 (&v)[8], float* const* rows, int i) noexcept
+    [[gnu::always_inline]] inline void writeColumns (const Float8 (&v)[8], float* const* rows, int i) noexcept
     {
-        transposeHalves (v);
-        transposeHalves (v + 4);
+        Float8 b[8];
+        transposeHalves (v, b);
+        transposeHalves (v + 4, b + 4);
 
         for (int q = 0; q < 4; ++q)
         {
-            store (rows[q] + i, __builtin_shufflevector (v[q], v[q + 4], 0, 1, 2, 3, 8, 9, 10, 11));
-            store (rows[q + 4] + i, __builtin_shufflevector (v[q], v[q + 4], 4, 5, 6, 7, 12, 13, 14, 15));
+            store (rows[q] + i, __builtin_shufflevector (b[q], b[q + 4], 0, 1, 2, 3, 8, 9, 10, 11));
+            store (rows[q + 4] + i, __builtin_shufflevector (b[q], b[q + 4], 4, 5, 6, 7, 12, 13, 14, 15));
         }
     }
    #endif
