@@ -4,6 +4,7 @@
 #include "EngineTestHelpers.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <utility>
 
@@ -33,6 +34,18 @@ namespace
     {
         std::vector<float> buffer ((size_t) numSamples, 0.0f);
         line.render (buffer.data(), 0, numSamples, s);
+    }
+
+    /** What the line adds into [start, start + numSamples) of a buffer of length, and what its
+        voices (the copies, kept in step) add there one after another, as a pair. */
+    std::pair<std::vector<float>, std::vector<float>> renderAlongside (Line& line, std::array<Voice, Line::numVoices>& copies,
+                                                                       const LineState& s, size_t length, int start, int numSamples)
+    {
+        std::vector<float> buffer (length, 0.0f), expected (length, 0.0f);
+        line.render (buffer.data(), start, numSamples, s);
+        for (auto& v : copies)
+            v.render (expected.data(), start, numSamples, s);
+        return { buffer, expected };
     }
 }
 
@@ -315,10 +328,7 @@ TEST (Line, RendersLikeItsVoicesOneAfterAnother)
         auto copies = line.voices;
         for (int call : { 300, 7, 64, 65, 5000, 8000 })
         {
-            std::vector<float> buffer ((size_t) call + 10, 0.0f), expected ((size_t) call + 10, 0.0f);
-            line.render (buffer.data(), 10, call, s);
-            for (auto& v : copies)
-                v.render (expected.data(), 10, call, s);
+            const auto [buffer, expected] = renderAlongside (line, copies, s, (size_t) call + 10, 10, call);
             ASSERT_EQ (buffer, expected) << waveIndex << " call " << call;
         }
 
@@ -353,11 +363,7 @@ TEST (Line, RendersEveryVoiceIntoOneBuffer)
         line.noteOn (60 + 4 * i, 1.0f, s, false);
     }
     auto copies = line.voices;
-
-    std::vector<float> buffer (300, 0.0f), expected (300, 0.0f);
-    line.render (buffer.data(), 100, 200, s);
-    for (auto& v : copies)
-        v.render (expected.data(), 100, 200, s);
+    const auto [buffer, expected] = renderAlongside (line, copies, s, 300, 100, 200);
 
     EXPECT_EQ (buffer, expected);
     EXPECT_EQ (buffer[99], 0.0f);
@@ -437,11 +443,7 @@ TEST (Line, RestartWithAStartDelayKeepsTheEnvelopesDecayingUntilItsTick)
     delayed.startDelay = 100;
     line.voices[0].start (62, 0.8f, delayed, -100.0f, false);
     auto copies = line.voices;
-
-    std::vector<float> buffer (300, 0.0f), expected (300, 0.0f);
-    line.render (buffer.data(), 0, 300, s);
-    for (auto& v : copies)
-        v.render (expected.data(), 0, 300, s);
+    const auto [buffer, expected] = renderAlongside (line, copies, s, 300, 0, 300);
 
     EXPECT_EQ (buffer, expected);
     EXPECT_FALSE (line.voices[0].delayPending);
