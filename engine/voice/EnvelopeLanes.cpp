@@ -71,6 +71,17 @@ namespace
             lanes[v] = l[v];
     }
 
+    /** Where a voice's chunk keeps what is read of its envelope of a kind: the amplifier's
+        value at every sample, the other kinds' at the ticks. */
+    float* signalOf (VoiceChunk& c, int kind) noexcept
+    {
+        float* const signals[4] = { c.amp, c.lowEnv, c.highEnv, c.modEnv };
+        return signals[kind];
+    }
+
+    /** The first sample of the chunk at which the voice ticks (every 16 samples of its life). */
+    int firstTickOf (const Voice& v) noexcept { return (int) ((16u - (v.sampleCount & 15u)) & 15u); }
+
     constexpr int maxGrouped = 16;
     constexpr int maxLanes = 4 * maxGrouped;
     constexpr int maxVectors = maxLanes / 8;
@@ -93,8 +104,7 @@ namespace
         {
             const auto envelopes = envelopesOf (*group[j]);
             auto& c = *chunks[j];
-            float* const signals[4] = { c.amp, c.lowEnv, c.highEnv, c.modEnv };
-            const int firstTick = (int) ((16u - (group[j]->sampleCount & 15u)) & 15u);
+            const int firstTick = firstTickOf (*group[j]);
 
             for (int e = 0; e < 4; ++e)
             {
@@ -103,11 +113,13 @@ namespace
                 if ((moving[j] & (1 << e)) == 0)
                 {
                     // Steps leave it as it is: the output and the ticks read its value.
+                    float* const signal = signalOf (c, e);
+
                     if (e == 0)
-                        std::fill (c.amp, c.amp + length, env.value);
+                        std::fill (signal, signal + length, env.value);
                     else
                         for (int t = firstTick; t < length; t += 16)
-                            signals[e][t] = env.value;
+                            signal[t] = env.value;
 
                     continue;
                 }
@@ -178,12 +190,9 @@ namespace
             if (source.kind == 0)
                 continue;
 
-            auto& c = *chunks[source.voice];
-            float* const signals[4] = { c.amp, c.lowEnv, c.highEnv, c.modEnv };
-            float* const signal = signals[source.kind];
-            const int firstTick = (int) ((16u - (group[source.voice]->sampleCount & 15u)) & 15u);
+            float* const signal = signalOf (*chunks[source.voice], source.kind);
 
-            for (int t = firstTick; t < length; t += 16)
+            for (int t = firstTickOf (*group[source.voice]); t < length; t += 16)
                 signal[t] = t == 0 ? source.before : rows[n / 8][t - 1][n % 8];
         }
     }
