@@ -16,23 +16,12 @@ namespace
     constexpr Steinberg::Vst::ProgramListID programListId = 0x70727374;
 }
 
-ProgramListNotice::~ProgramListNotice()
-{
-    cancelPendingUpdate();
-}
-
 void ProgramListNotice::setComponentHandler (Steinberg::FUnknown* handler)
 {
     componentHandler.store (handler);
 }
 
 void ProgramListNotice::send()
-{
-    if (componentHandler.load() != nullptr)
-        triggerAsyncUpdate();
-}
-
-void ProgramListNotice::handleAsyncUpdate()
 {
     auto* handler = componentHandler.load();
     if (handler == nullptr)

@@ -517,11 +517,13 @@ TEST_P (HostTest, AProgramTheHostNamesPlaysThatSound)
     chunk->setAttribute ("bank", 4);   // "Velmaro II": other names than bank 0
     state = withChunk (state, *chunk, isLv2);
     plugin->setStateInformation (state.getData(), (int) state.getSize());
-    settle (*plugin);
 
+    // The VST3 host lists the restored bank's names as soon as the restore returns.
     const auto& banks = Orv::factoryBanks();
     if (! isLv2)
-        EXPECT_TRUE (waitFor ([&] { return plugin->getProgramName (0) == banks[4].patches[0].name; }));
+        EXPECT_EQ (plugin->getProgramName (0), banks[4].patches[0].name);
+
+    settle (*plugin);
 
     for (int hostIndex : { 5, 77 })
     {

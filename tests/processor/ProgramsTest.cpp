@@ -6,6 +6,16 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ParameterHelpers.h"
 
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant", "-Wextra-semi",
+                                     "-Wold-style-cast", "-Wsign-conversion", "-Wcast-align")
+#include <pluginterfaces/vst/ivstunits.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
 namespace
 {
     struct Programs : ::testing::Test
@@ -222,4 +232,63 @@ TEST (Lv2Presets, APresetPlaysTheBuiltInSoundOfItsName)
         processor.setCurrentProgram (outside);
         EXPECT_EQ (processor.bankIndex, 2);
     }
+}
+
+namespace
+{
+    // A VST3 host's component handler that takes program-list notices, noting each one's thread.
+    struct ListNoticeHandler : Steinberg::Vst::IUnitHandler
+    {
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID wanted, void** obj) override
+        {
+            if (std::memcmp (wanted, Steinberg::Vst::IUnitHandler_iid, sizeof (Steinberg::TUID)) == 0
+                || std::memcmp (wanted, Steinberg::FUnknown_iid, sizeof (Steinberg::TUID)) == 0)
+            {
+                *obj = this;
+                return Steinberg::kResultOk;
+            }
+            *obj = nullptr;
+            return Steinberg::kNoInterface;
+        }
+
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+        Steinberg::tresult PLUGIN_API notifyUnitSelection (Steinberg::Vst::UnitID) override { return Steinberg::kResultOk; }
+
+        Steinberg::tresult PLUGIN_API notifyProgramListChange (Steinberg::Vst::ProgramListID, Steinberg::int32) override
+        {
+            threads.push_back (std::this_thread::get_id());
+            return Steinberg::kResultOk;
+        }
+
+        std::vector<std::thread::id> threads;
+    };
+}
+
+// VST3 wants the notice on the host's UI thread, the thread that restores a state or renames
+// a program. Posted to the framework's message thread instead, on Linux it would come from a
+// thread of the plug-in's own while no window is open, and the host would rebuild its list
+// while its UI thread reads it (a program it chose then was taken from a half-built list).
+TEST_F (Programs, TheHostHearsOfAChangedListAtOnceOnTheCallingThread)
+{
+    ListNoticeHandler handler;
+    processor.setIComponentHandler (&handler);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    const std::function<void()> changes[] = {
+        [&] { processor.setStateInformation (state.getData(), (int) state.getSize()); },
+        [&] { processor.changeProgramName (3, "Renamed"); },
+    };
+
+    for (const auto& change : changes)
+    {
+        handler.threads.clear();
+        change();
+        ASSERT_EQ (handler.threads.size(), 1u);
+        EXPECT_EQ (handler.threads[0], std::this_thread::get_id());
+    }
+
+    processor.setIComponentHandler (nullptr);
 }
