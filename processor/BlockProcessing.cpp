@@ -2,7 +2,8 @@
 // voice after a program change, build both line snapshots, then render in chunks of at most
 // 32 samples. Before each chunk the MIDI events that fall in it are applied (at the chunk
 // start), each line's arpeggiator is driven and its events played, and each line renders
-// into its own scratch channel. The echoes and the shared output stage follow.
+// into its own scratch channel (chunks with nothing to apply render together: a voice gives
+// the same samples however its span is cut). The echoes and the shared output stage follow.
 
 #include "processor/PluginProcessor.h"
 
@@ -214,9 +215,13 @@ void OrvProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     auto event = midi.cbegin();
     const auto end = midi.cend();
 
-    for (int start = 0; start < n; start += chunkSize)
+    // With both arpeggiators off, a chunk in which no MIDI event falls changes nothing before
+    // it renders: it renders along with the chunks before it, in one call of the lines.
+    const bool arpeggiatorsOff = settings[0].mode == 0 && settings[1].mode == 0;
+
+    for (int start = 0, length = 0; start < n; start += length)
     {
-        const int length = juce::jmin (chunkSize, n - start);
+        length = juce::jmin (chunkSize, n - start);
 
         for (; event != end; ++event)
         {
@@ -243,6 +248,12 @@ void OrvProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
                     target.noteOff (e.note, state);
             }
         }
+
+        // Off, an arpeggiator has sent its last note's end by now and plays nothing more.
+        if (arpeggiatorsOff)
+            while (start + length < n
+                   && (event == end || (*event).samplePosition >= start + length + juce::jmin (chunkSize, n - start - length)))
+                length += juce::jmin (chunkSize, n - start - length);
 
         // The lines share nothing, so both render after both took their notes; together, their
         // voices' filters run side by side.

@@ -258,6 +258,27 @@ TEST_F (BlockProcessing, ArpeggiatorOffReleasesItsNoteAndPlaysInTime)
     EXPECT_EQ (arpKeys (0), Notes ({ 60 }));        // the key is still held
 }
 
+TEST_F (BlockProcessing, ArpeggiatorStepsAsOftenInLongBlocksAsInShortOnes)
+{
+    // Chunks with nothing to apply render together; a running arpeggiator's steps still fall
+    // in the chunk where they fall, so a second of long blocks plays as many as short ones.
+    set ("Line A ", "Arp Keys Selector", 1.0f);    // "B": keys go to the arpeggiator only
+    set ("Line A ", "Arp Mode", 1.0f);
+    const auto notesPlayedIn = [&] (int blockSize)
+    {
+        processor.prepareToPlay (rate, blockSize);
+        noteOn (60);
+        noteOn (64);
+        for (int done = 0; done < (int) rate; done += blockSize)
+            block (blockSize);
+        return processor.lines[0].ageCounter;
+    };
+
+    const auto inShortBlocks = notesPlayedIn (32);
+    EXPECT_GE (inShortBlocks, 3u);
+    EXPECT_EQ (notesPlayedIn (4800), inShortBlocks);
+}
+
 TEST_F (BlockProcessing, OutputIsFiniteAndBounded)
 {
     for (int i = 0; i < 16; ++i)
