@@ -21,7 +21,7 @@ namespace Orv
     noise), one sine, two TPT state-variable filters crossfaded, four envelope steps and
     the output gain. Everything that needs exp2, exp or tan stays at the control rate.
 
-    Rendering goes in chunks of up to 64 samples, each in passes over a VoiceChunk. Each pass
+    Rendering goes in chunks of up to 128 samples, each in passes over a VoiceChunk. Each pass
     has a file of its own in engine/voice/, named in brackets:
       - control (ControlPass.cpp): ticks and envelope steps run by run (a run ends where the
         next tick is due), capturing what each run's samples read; the white-noise draws are

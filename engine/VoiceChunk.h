@@ -12,7 +12,7 @@ typedef float Float4 __attribute__ ((vector_size (16)));
     several voices side by side. */
 struct VoiceChunk
 {
-    static constexpr int maxLength = 64;
+    static constexpr int maxLength = 128;
     static constexpr int maxSegments = maxLength / 16 + 1;
 
     /** What the per-sample path of one run reads. Filter vectors: lane 0 low-pass, lane 1 high-pass;
