@@ -1,5 +1,5 @@
 // Cost of the voice render path: one typical voice, and a full line of eight voices (also
-// with envelopes that keep moving).
+// with envelopes that keep moving, and held with its filter envelopes settled).
 // Reported as ns per voice-sample (the "ns/voice-sample" counter).
 
 #include <benchmark/benchmark.h>
@@ -90,7 +90,9 @@ namespace
     }
 
     // A line of eight voices; with restrikeSeconds > 0 its notes are struck again that often.
-    void renderLine (benchmark::State& state, const Orv::LineState& s, double restrikeSeconds)
+    // With preRollSeconds > 0 it is first rendered that long, until every filter envelope
+    // holds its sustain level.
+    void renderLine (benchmark::State& state, const Orv::LineState& s, double restrikeSeconds, double preRollSeconds = 0.0)
     {
         juce::ScopedNoDenormals noDenormals;
         Orv::WaveBank::get();
@@ -99,6 +101,13 @@ namespace
         for (int note : notes)
             line.noteOn (note, 0.8f, s, false);
         std::vector<float> buffer (blockSize, 0.0f);
+        for (int i = 0; i < (int) (preRollSeconds * sampleRate) / blockSize; ++i)
+            line.render (buffer.data(), 0, blockSize, s);
+
+        if (preRollSeconds > 0.0)
+            for (const auto& v : line.voices)
+                if (v.lpfEnv.stage != Orv::EnvStage::Sustain || v.hpfEnv.stage != Orv::EnvStage::Sustain)
+                    state.SkipWithError ("a filter envelope has not settled");
         const long restrikeBlocks = (long) (restrikeSeconds * sampleRate) / blockSize;
         long blocks = 0;
 
@@ -132,6 +141,15 @@ namespace
         s.ampEnv[1] = 9.0f; s.ampEnv[2] = 0.0f;
         s.lpfEnv[1] = 8.0f; s.lpfEnv[2] = 0.0f;
         renderLine (state, s, 2.0);
+    }
+
+    // A chord held past its filter envelopes' settling, the LFO off: the cutoffs stand still
+    // while vibrato moves the pitches at every tick.
+    void HeldLineRender (benchmark::State& state)
+    {
+        auto s = typicalState();
+        s.lfoAmount = 0.0f;
+        renderLine (state, s, 0.0, 5.0);
     }
 }
 
@@ -242,6 +260,7 @@ BENCHMARK (VoiceRender);
 BENCHMARK (StalledVoiceRender);
 BENCHMARK (LineRender);
 BENCHMARK (DecayingLineRender);
+BENCHMARK (HeldLineRender);
 BENCHMARK_TEMPLATE (TwoLines, Envelopes::decay)->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Arg (16);
 BENCHMARK_TEMPLATE (TwoLines, Envelopes::release)->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Arg (16);
 BENCHMARK_TEMPLATE (VoicePass, Pass::control);
