@@ -194,9 +194,18 @@ int Line::beginChunk (int length, const LineState& state, Voice** group, VoiceCh
     for (int v = 0; v < numVoices; ++v)
         voices[(size_t) v].controlChunk (chunks[(size_t) v], length, state, settings);
 
+    Voice* tuned[numVoices];
+    VoiceChunk* tunedChunks[numVoices];
+    int numTuned = 0;
+
     for (int v = 0; v < numVoices; ++v)
         if (chunks[(size_t) v].length > 0)
-            voices[(size_t) v].tuneChunk (chunks[(size_t) v], state, settings);
+        {
+            tuned[numTuned] = &voices[(size_t) v];
+            tunedChunks[numTuned++] = &chunks[(size_t) v];
+        }
+
+    Voice::tuneChunks (tuned, tunedChunks, numTuned, state, settings);
 
     // Voices that run the chunk's full length go through the oscillators together, and are
     // left for the filters; one that ends in it goes alone.

@@ -24,6 +24,7 @@ void Voice::start (int newNote, float newVelocity, const LineState& state, float
     active = true;
     gate = true;
     sampleCount = 0;
+    filterSource.valid = false;
 
     if (legato)
         return;

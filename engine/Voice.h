@@ -34,7 +34,10 @@ namespace Orv
         in Envelopes.h;
       - tuning (TuningPass.cpp): the part of every tick that no later tick needs (oscillator
         increments, table level, filter coefficients: the exp2, tan and divisions), for the
-        ticks of the chunk two at a time, so that their long chains overlap;
+        ticks of all voices of a line together, two at a time, so that their long chains
+        overlap; the filter coefficients only for ticks whose cutoffs, k or filter range are
+        not bit for bit those the voice last worked them out from (a held note whose filter
+        envelopes have settled keeps its coefficients);
       - oscillators: the three phases side by side in one vector, one sample after another
         (OscillatorPass.cpp), then the table read, the pulse, the filter input and the sine
         four samples at a time, eight with AVX2 (OscillatorLanes.cpp), leaving out the
@@ -248,6 +251,19 @@ public:
     VoiceFilter hpf;
     juce::Random random;
 
+    /** What the coefficients in lpf and hpf were worked out from, kept so that a tick whose
+        inputs are bit for bit the same takes them again: the two cutoffs, k of each filter and
+        the filter range. None after a start or reset. */
+    struct FilterSource
+    {
+        float cutoffs[2] {};
+        float k[2] {};
+        double range[3] {};   // the FilterRange's pitchOffset, lowest and highest
+        bool valid = false;
+    };
+
+    FilterSource filterSource;
+
     /** Whether the oscillator and output passes work eight samples at a time, which x86-64
         processors with AVX2 do (found out at start; elsewhere four). Both give the same
         results; tests switch it off to cover the four-sample path too. */
@@ -259,13 +275,17 @@ public:
     /** Rendering in passes, as render() does it and a line does it for all its voices:
         controlChunk runs ticks and envelopes for up to VoiceChunk::maxLength samples (fewer
         when the voice ends) and returns that count (0 for an inactive voice); tuneChunk works
-        out the increments, table levels and filter coefficients of its ticks; oscillateChunk,
+        out the increments, table levels and filter coefficients of its ticks, or tuneChunks
+        for several voices of a line at once (their ticks packed into the lanes together, the
+        filter coefficients only of ticks whose inputs changed); oscillateChunk,
         or oscillateChunks for a group of voices with equal counts (their phases two at a
         time), runs the oscillators; filterChunk, or filterChunks for such a group (up to
         sixteen of them side by side, from one line or several), runs the filters; endChunk
         adds the output into out[0 ..]. */
     int controlChunk (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings);
     void tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSettings& settings) noexcept;
+    static void tuneChunks (Voice* const* voices, VoiceChunk* const* chunks, int count, const LineState& state,
+                            const TickSettings& settings) noexcept;
     void oscillateChunk (VoiceChunk& chunk, const LineState& state) noexcept;
     static void oscillateChunks (Voice* const* group, VoiceChunk* const* chunks, int count, const LineState& state) noexcept;
     void filterChunk (VoiceChunk& chunk) noexcept;

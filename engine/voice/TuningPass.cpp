@@ -3,6 +3,7 @@
 #include "engine/ControlMath.h"
 #include "engine/WaveBank.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -23,133 +24,247 @@ namespace
     }
 
     /** Limits a phase increment below 1 (a NaN also gives the limit). */
-    float limitIncrement (float increment) noexcept
+    [[gnu::always_inline]] inline float limitIncrement (float increment) noexcept
     {
         return increment < Voice::maxIncrement ? increment : Voice::maxIncrement;
     }
 
-    /** What tuning a chunk's ticks needs besides the ticks. */
-    struct TickTuning
+    /** What tuning the ticks of a line's voices needs besides the ticks. */
+    struct LineTuning
     {
         float sampleRate;
         float subScale;         // 1 / 2^subOctave, exact
-        float detune;
         const float* waveform;  // level 0 of the wave in use
         Float2 k;               // 1 / Q of the low-pass and high-pass filters
         const FilterRange* filterRange;
     };
 
-    /** Increments, table levels and filter coefficients of the ticks, in pairs (the last one
-        alone twice over), so that the chains of their exp2 and tan run side by side from the
-        start. Their lanes: wave and pulse pitch, low-pass and high-pass cutoff, of each tick of
-        the pair; in two Double2 vectors each, or with wide in one Double4. Leaves the last
-        tick's filter coefficients in last. */
-    template <bool wide>
-    [[gnu::always_inline]] inline void tuneTicks (VoiceChunk::Segment* const* ticks, int numTicks, const TickTuning& tuning,
-                                                  FilterCoefficients<Float2>& last) noexcept
+    /** The ticks of the chunks of up to maxVoices voices in one list, with their voices'
+        detunes, and the ticks among them whose filter coefficients are to be worked out
+        (indexes into ticks), with room for those coefficients. */
+    struct TickList
+    {
+        static constexpr int maxVoices = 8;
+        static constexpr int capacity = maxVoices * VoiceChunk::maxSegments;
+
+        VoiceChunk::Segment* ticks[capacity];
+        float detunes[capacity];
+        int numTicks = 0;
+        int changed[capacity];
+        FilterCoefficients<Float2> coefficients[capacity];
+        int numChanged = 0;
+    };
+
+    /** A tick's oscillator increments, and the harmonics that fit below Nyquist with 5 %
+        margin (for the table level), in one division, from its wave and pulse frequencies. */
+    [[gnu::always_inline]] inline void setIncrements (VoiceChunk::Segment& seg, float fw, float fp, float detune,
+                                                      const LineTuning& tuning) noexcept
     {
         const float sr = tuning.sampleRate;
-        const Float2 k = tuning.k;
+        const float fd = fw * (1.0f + detune);
+        const float margin = 1.05f * fd;
+        const Float4 ratios = Float4 { fp, fd, fw * tuning.subScale, 0.5f * sr }
+                            / Float4 { sr, sr, sr, margin > 1.0f ? margin : 1.0f };
+        seg.pulseIncrement = limitIncrement (ratios[0]);
+        seg.waveIncrement = limitIncrement (ratios[1]);
+        seg.sineIncrement = limitIncrement (ratios[2]);
+        seg.mipTable = tuning.waveform + levelForHarmonics (ratios[3]) * WaveBank::levelLength;
+    }
 
-        for (int t = 0; t < numTicks; t += 2)
+    /** Increments and table levels of all ticks of the list, and the filter coefficients of
+        its changed ticks, so that the chains of their exp2 and tan run side by side. With
+        wide, two ticks' wave and pulse pitches, and two ticks' low-pass and high-pass cutoffs,
+        go in one Double4 (a last one alone in a Double2); without, each tick's in a Double2. */
+    template <bool wide>
+    [[gnu::always_inline]] inline void tuneTicks (TickList& list, const LineTuning& tuning) noexcept
+    {
+        int t = 0;
+
+        if constexpr (wide)
         {
-            VoiceChunk::Segment* pair[2] = { ticks[t], ticks[t + 1 < numTicks ? t + 1 : t] };
-            const Float4 pitches { pair[0]->wavePitch, pair[0]->pulsePitch, pair[1]->wavePitch, pair[1]->pulsePitch };
-            const Float4 cutoffs { pair[0]->lowCutoff, pair[0]->highCutoff, pair[1]->lowCutoff, pair[1]->highCutoff };
-            Float4 hz;
-            FilterCoefficients<Float4> coefficients;
-
-            if constexpr (wide)
+            for (; t + 1 < list.numTicks; t += 2)
             {
-                hz = hzOfPitch<Double4> (pitches);
-                coefficients = filterCoefficients<Double4> (cutoffs, Float4 { k[0], k[1], k[0], k[1] }, *tuning.filterRange);
+                auto& a = *list.ticks[t];
+                auto& b = *list.ticks[t + 1];
+                const Float4 hz = hzOfPitch<Double4> (Float4 { a.wavePitch, a.pulsePitch, b.wavePitch, b.pulsePitch });
+                setIncrements (a, hz[0], hz[1], list.detunes[t], tuning);
+                setIncrements (b, hz[2], hz[3], list.detunes[t + 1], tuning);
             }
-            else
+        }
+
+        for (; t < list.numTicks; ++t)
+        {
+            auto& seg = *list.ticks[t];
+            const Float2 hz = hzOfPitch<Double2> (Float2 { seg.wavePitch, seg.pulsePitch });
+            setIncrements (seg, hz[0], hz[1], list.detunes[t], tuning);
+        }
+
+        const Float2 k = tuning.k;
+        const FilterRange& range = *tuning.filterRange;
+        int c = 0;
+
+        if constexpr (wide)
+        {
+            for (; c + 1 < list.numChanged; c += 2)
             {
-                const auto join = [] (Float2 a, Float2 b) { return __builtin_shufflevector (a, b, 0, 1, 2, 3); };
-                hz = join (hzOfPitch<Double2> (Float2 { pitches[0], pitches[1] }), hzOfPitch<Double2> (Float2 { pitches[2], pitches[3] }));
-                const auto a = filterCoefficients<Double2> (Float2 { cutoffs[0], cutoffs[1] }, k, *tuning.filterRange);
-                const auto b = filterCoefficients<Double2> (Float2 { cutoffs[2], cutoffs[3] }, k, *tuning.filterRange);
-                coefficients = { join (a.g, b.g), join (a.a1, b.a1), join (a.a2, b.a2), join (a.a3, b.a3) };
+                const auto& a = *list.ticks[list.changed[c]];
+                const auto& b = *list.ticks[list.changed[c + 1]];
+                const auto both = filterCoefficients<Double4> (Float4 { a.lowCutoff, a.highCutoff, b.lowCutoff, b.highCutoff },
+                                                               Float4 { k[0], k[1], k[0], k[1] }, range);
+                const auto low = [] (Float4 v) { return Float2 { v[0], v[1] }; };
+                const auto high = [] (Float4 v) { return Float2 { v[2], v[3] }; };
+                list.coefficients[c] = { low (both.g), low (both.a1), low (both.a2), low (both.a3) };
+                list.coefficients[c + 1] = { high (both.g), high (both.a1), high (both.a2), high (both.a3) };
             }
+        }
 
-            for (int p = 0; p < 2; ++p)
-            {
-                auto& seg = *pair[p];
-
-                // Oscillator increments and the harmonics that fit below Nyquist with 5 % margin,
-                // in one division
-                const float fw = hz[2 * p];
-                const float fd = fw * (1.0f + tuning.detune);
-                const float margin = 1.05f * fd;
-                const Float4 ratios = Float4 { hz[2 * p + 1], fd, fw * tuning.subScale, 0.5f * sr }
-                                    / Float4 { sr, sr, sr, margin > 1.0f ? margin : 1.0f };
-                seg.pulseIncrement = limitIncrement (ratios[0]);
-                seg.waveIncrement = limitIncrement (ratios[1]);
-                seg.sineIncrement = limitIncrement (ratios[2]);
-                seg.mipTable = tuning.waveform + levelForHarmonics (ratios[3]) * WaveBank::levelLength;
-
-                // The segment takes a1..a3 doubled.
-                const auto half = [p] (Float4 v) { return p == 0 ? Float2 { v[0], v[1] } : Float2 { v[2], v[3] }; };
-                last = { half (coefficients.g), half (coefficients.a1), half (coefficients.a2), half (coefficients.a3) };
-                const Float2 zero {};
-                seg.a1 = __builtin_shufflevector (last.a1 + last.a1, zero, 0, 1, 2, 3);
-                seg.a2 = __builtin_shufflevector (last.a2 + last.a2, zero, 0, 1, 2, 3);
-                seg.a3 = __builtin_shufflevector (last.a3 + last.a3, zero, 0, 1, 2, 3);
-                seg.k = __builtin_shufflevector (k, zero, 0, 1, 2, 3);
-            }
+        for (; c < list.numChanged; ++c)
+        {
+            const auto& seg = *list.ticks[list.changed[c]];
+            list.coefficients[c] = filterCoefficients<Double2> (Float2 { seg.lowCutoff, seg.highCutoff }, k, range);
         }
     }
 
    #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-    __attribute__ ((target ("avx2"))) void tuneTicksWide (VoiceChunk::Segment* const* ticks, int numTicks, const TickTuning& tuning,
-                                                          FilterCoefficients<Float2>& last) noexcept
+    __attribute__ ((target ("avx2"))) void tuneTicksWide (TickList& list, const LineTuning& tuning) noexcept
     {
-        tuneTicks<true> (ticks, numTicks, tuning, last);
+        tuneTicks<true> (list, tuning);
     }
    #endif
+
+    bool sameBits (const void* a, const void* b, size_t size) noexcept { return std::memcmp (a, b, size) == 0; }
+
+    /** Tunes the ticks of up to TickList::maxVoices voices. A tick takes the filter
+        coefficients of the tick before it in its voice (or the voice's own, for its first)
+        where its cutoffs, k and filter range are bit for bit what those were worked out from;
+        the others are worked out anew. lineSource holds this line's k and range. */
+    void tuneGroup (Voice* const* voices, VoiceChunk* const* chunks, int count, const LineTuning& tuning,
+                    const Voice::FilterSource& lineSource) noexcept
+    {
+        TickList list;
+        int source[TickList::capacity];    // each tick's coefficients in list, or -1: its voice's own
+        int firstTick[TickList::maxVoices + 1];
+
+        for (int v = 0; v < count; ++v)
+        {
+            const auto& voice = *voices[v];
+            auto& chunk = *chunks[v];
+            const auto& memo = voice.filterSource;
+            bool known = memo.valid && sameBits (memo.k, lineSource.k, sizeof (memo.k))
+                         && sameBits (memo.range, lineSource.range, sizeof (memo.range));
+            float cutoffs[2] = { memo.cutoffs[0], memo.cutoffs[1] };
+            int current = -1;
+            firstTick[v] = list.numTicks;
+
+            for (int s = 0; s < chunk.numSegments; ++s)
+            {
+                auto& seg = chunk.segments[s];
+
+                if (! seg.ticked)
+                    continue;
+
+                const int i = list.numTicks++;
+                list.ticks[i] = &seg;
+                list.detunes[i] = voice.detune;
+                const float tickCutoffs[2] = { seg.lowCutoff, seg.highCutoff };
+
+                if (! known || ! sameBits (tickCutoffs, cutoffs, sizeof (cutoffs)))
+                {
+                    current = list.numChanged++;
+                    list.changed[current] = i;
+                    cutoffs[0] = tickCutoffs[0];
+                    cutoffs[1] = tickCutoffs[1];
+                    known = true;
+                }
+
+                source[i] = current;
+            }
+        }
+
+        firstTick[count] = list.numTicks;
+
+        if (list.numTicks == 0)
+            return;
+
+       #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+        if (Voice::wideVectors)
+            tuneTicksWide (list, tuning);
+        else
+       #endif
+            tuneTicks<false> (list, tuning);
+
+        const Float2 k = tuning.k;
+        const Float2 zero {};
+
+        for (int v = 0; v < count; ++v)
+        {
+            if (firstTick[v] == firstTick[v + 1])
+                continue;
+
+            // The segments take a1..a3 doubled.
+            auto& voice = *voices[v];
+            FilterCoefficients<Float2> coefficients { Float2 { voice.lpf.g, voice.hpf.g }, Float2 { voice.lpf.a1, voice.hpf.a1 },
+                                                      Float2 { voice.lpf.a2, voice.hpf.a2 }, Float2 { voice.lpf.a3, voice.hpf.a3 } };
+
+            for (int i = firstTick[v]; i < firstTick[v + 1]; ++i)
+            {
+                if (source[i] >= 0)
+                    coefficients = list.coefficients[source[i]];
+
+                auto& seg = *list.ticks[i];
+                seg.a1 = __builtin_shufflevector (coefficients.a1 + coefficients.a1, zero, 0, 1, 2, 3);
+                seg.a2 = __builtin_shufflevector (coefficients.a2 + coefficients.a2, zero, 0, 1, 2, 3);
+                seg.a3 = __builtin_shufflevector (coefficients.a3 + coefficients.a3, zero, 0, 1, 2, 3);
+                seg.k = __builtin_shufflevector (k, zero, 0, 1, 2, 3);
+            }
+
+            // What the last tick worked out stays in the voice, for runs that go on into the
+            // next chunk, and for the next tick to take again.
+            const auto& last = *list.ticks[firstTick[v + 1] - 1];
+            voice.pulseIncrement = last.pulseIncrement;
+            voice.waveIncrement = last.waveIncrement;
+            voice.sineIncrement = last.sineIncrement;
+            voice.mipTable = last.mipTable;
+            voice.lpf.g = coefficients.g[0];    voice.hpf.g = coefficients.g[1];
+            voice.lpf.k = k[0];                 voice.hpf.k = k[1];
+            voice.lpf.a1 = coefficients.a1[0];  voice.hpf.a1 = coefficients.a1[1];
+            voice.lpf.a2 = coefficients.a2[0];  voice.hpf.a2 = coefficients.a2[1];
+            voice.lpf.a3 = coefficients.a3[0];  voice.hpf.a3 = coefficients.a3[1];
+            voice.filterSource = lineSource;
+            voice.filterSource.cutoffs[0] = last.lowCutoff;
+            voice.filterSource.cutoffs[1] = last.highCutoff;
+        }
+    }
 }
 
 void Voice::tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSettings& settings) noexcept
 {
+    Voice* const self = this;
+    VoiceChunk* const chunks = &chunk;
+    tuneChunks (&self, &chunks, 1, state, settings);
+}
+
+void Voice::tuneChunks (Voice* const* voices, VoiceChunk* const* chunks, int count, const LineState& state,
+                        const TickSettings& settings) noexcept
+{
     // The part of each tick that no later tick depends on: oscillator increments, wave-table
-    // level and filter coefficients. Worked out here for all ticks of the chunk, the chains of
-    // different ticks can run side by side; within a tick the two oscillator pitches, the four
-    // divisions by the rate and the two filters go in the lanes of vectors.
-    VoiceChunk::Segment* ticks[VoiceChunk::maxSegments];
-    int numTicks = 0;
-
-    for (int s = 0; s < chunk.numSegments; ++s)
-        if (chunk.segments[s].ticked)
-            ticks[numTicks++] = &chunk.segments[s];
-
-    if (numTicks == 0)
-        return;
-
+    // level and filter coefficients. Worked out here for all ticks of the voices' chunks, the
+    // chains of different ticks can run side by side; within a tick the two oscillator
+    // pitches, the four divisions by the rate and the two filters go in the lanes of vectors.
     const auto& bank = WaveBank::get();
-    const TickTuning tuning { settings.sampleRate, 1.0f / settings.subDivisor, detune,
+    const LineTuning tuning { settings.sampleRate, 1.0f / settings.subDivisor,
                               bank.level (juce::jlimit (0, WaveBank::numWaves - 1, state.waveIndex), 0),
                               Float2 { settings.lpfK, settings.hpfK }, &settings.filterRange };
-    FilterCoefficients<Float2> coefficients {};
+    FilterSource lineSource;
+    lineSource.k[0] = settings.lpfK;
+    lineSource.k[1] = settings.hpfK;
+    lineSource.range[0] = settings.filterRange.pitchOffset;
+    lineSource.range[1] = settings.filterRange.lowest;
+    lineSource.range[2] = settings.filterRange.highest;
+    lineSource.valid = true;
 
-   #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-    if (wideVectors)
-        tuneTicksWide (ticks, numTicks, tuning, coefficients);
-    else
-   #endif
-        tuneTicks<false> (ticks, numTicks, tuning, coefficients);
-
-    // What the last tick worked out stays in the voice, for runs that go on into the next chunk.
-    const auto& last = *ticks[numTicks - 1];
-    pulseIncrement = last.pulseIncrement;
-    waveIncrement = last.waveIncrement;
-    sineIncrement = last.sineIncrement;
-    mipTable = last.mipTable;
-    lpf.g = coefficients.g[0];    hpf.g = coefficients.g[1];
-    lpf.k = tuning.k[0];          hpf.k = tuning.k[1];
-    lpf.a1 = coefficients.a1[0];  hpf.a1 = coefficients.a1[1];
-    lpf.a2 = coefficients.a2[0];  hpf.a2 = coefficients.a2[1];
-    lpf.a3 = coefficients.a3[0];  hpf.a3 = coefficients.a3[1];
+    for (int first = 0; first < count; first += TickList::maxVoices)
+        tuneGroup (voices + first, chunks + first, std::min (count - first, TickList::maxVoices), tuning, lineSource);
 }
 
 } // namespace Orv
