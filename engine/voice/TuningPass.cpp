@@ -2,6 +2,7 @@
 
 #include "engine/ControlMath.h"
 #include "engine/WaveBank.h"
+#include "engine/voice/VoiceVectors.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -40,8 +41,9 @@ namespace
     };
 
     /** The ticks of the chunks of up to maxVoices voices in one list, with their voices'
-        detunes, and the ticks among them whose filter coefficients are to be worked out
-        (indexes into ticks), with room for those coefficients. */
+        detunes; their pitches, a tick's pulse pitch only where it differs from its wave pitch,
+        with room for their frequencies; and the ticks whose filter coefficients are to be
+        worked out (indexes into ticks), with room for those coefficients. */
     struct TickList
     {
         static constexpr int maxVoices = 8;
@@ -49,22 +51,34 @@ namespace
 
         VoiceChunk::Segment* ticks[capacity];
         float detunes[capacity];
+        int waveAt[capacity], pulseAt[capacity];    // indexes into pitches
         int numTicks = 0;
+        float pitches[2 * capacity + 4];            // zeros past numPitches, up to the next four
+        float hz[2 * capacity + 4];
+        int numPitches = 0;
         int changed[capacity];
         FilterCoefficients<Float2> coefficients[capacity];
         int numChanged = 0;
     };
 
-    /** A tick's oscillator increments, and the harmonics that fit below Nyquist with 5 %
-        margin (for the table level), in one division, from its wave and pulse frequencies. */
-    [[gnu::always_inline]] inline void setIncrements (VoiceChunk::Segment& seg, float fw, float fp, float detune,
-                                                      const LineTuning& tuning) noexcept
+    /** The quotients of a tick's oscillator increments, and of the harmonics that fit below
+        Nyquist with 5 % margin (for the table level), from its wave and pulse frequencies. */
+    struct Ratios
+    {
+        Float4 dividends, divisors;
+    };
+
+    [[gnu::always_inline]] inline Ratios ratiosOf (float fw, float fp, float detune, const LineTuning& tuning) noexcept
     {
         const float sr = tuning.sampleRate;
         const float fd = fw * (1.0f + detune);
         const float margin = 1.05f * fd;
-        const Float4 ratios = Float4 { fp, fd, fw * tuning.subScale, 0.5f * sr }
-                            / Float4 { sr, sr, sr, margin > 1.0f ? margin : 1.0f };
+        return { Float4 { fp, fd, fw * tuning.subScale, 0.5f * sr }, Float4 { sr, sr, sr, margin > 1.0f ? margin : 1.0f } };
+    }
+
+    /** A tick's increments and table level from those quotients. */
+    [[gnu::always_inline]] inline void setIncrements (VoiceChunk::Segment& seg, Float4 ratios, const LineTuning& tuning) noexcept
+    {
         seg.pulseIncrement = limitIncrement (ratios[0]);
         seg.waveIncrement = limitIncrement (ratios[1]);
         seg.sineIncrement = limitIncrement (ratios[2]);
@@ -73,30 +87,44 @@ namespace
 
     /** Increments and table levels of all ticks of the list, and the filter coefficients of
         its changed ticks, so that the chains of their exp2 and tan run side by side. With
-        wide, two ticks' wave and pulse pitches, and two ticks' low-pass and high-pass cutoffs,
-        go in one Double4 (a last one alone in a Double2); without, each tick's in a Double2. */
+        wide, four pitches, or two ticks' low-pass and high-pass cutoffs, go in one Double4 (a
+        last one or two in a Double2), and two ticks' divisions in one Float8; without, two
+        pitches, or a tick's cutoffs, in a Double2 and each tick's divisions in a Float4. */
     template <bool wide>
     [[gnu::always_inline]] inline void tuneTicks (TickList& list, const LineTuning& tuning) noexcept
     {
+        int p = 0;
+
+        if constexpr (wide)
+            for (; p + 2 < list.numPitches; p += 4)
+                storeVector (list.hz + p, hzOfPitch<Double4> (loadVector<Float4> (list.pitches + p)));
+
+        for (; p < list.numPitches; p += 2)
+            storeVector (list.hz + p, hzOfPitch<Double2> (loadVector<Float2> (list.pitches + p)));
+
+        const auto ratiosOfTick = [&list, &tuning] (int t)
+        {
+            return ratiosOf (list.hz[list.waveAt[t]], list.hz[list.pulseAt[t]], list.detunes[t], tuning);
+        };
         int t = 0;
 
         if constexpr (wide)
         {
             for (; t + 1 < list.numTicks; t += 2)
             {
-                auto& a = *list.ticks[t];
-                auto& b = *list.ticks[t + 1];
-                const Float4 hz = hzOfPitch<Double4> (Float4 { a.wavePitch, a.pulsePitch, b.wavePitch, b.pulsePitch });
-                setIncrements (a, hz[0], hz[1], list.detunes[t], tuning);
-                setIncrements (b, hz[2], hz[3], list.detunes[t + 1], tuning);
+                const Ratios a = ratiosOfTick (t);
+                const Ratios b = ratiosOfTick (t + 1);
+                const Float8 both = __builtin_shufflevector (a.dividends, b.dividends, 0, 1, 2, 3, 4, 5, 6, 7)
+                                  / __builtin_shufflevector (a.divisors, b.divisors, 0, 1, 2, 3, 4, 5, 6, 7);
+                setIncrements (*list.ticks[t], __builtin_shufflevector (both, both, 0, 1, 2, 3), tuning);
+                setIncrements (*list.ticks[t + 1], __builtin_shufflevector (both, both, 4, 5, 6, 7), tuning);
             }
         }
 
         for (; t < list.numTicks; ++t)
         {
-            auto& seg = *list.ticks[t];
-            const Float2 hz = hzOfPitch<Double2> (Float2 { seg.wavePitch, seg.pulsePitch });
-            setIncrements (seg, hz[0], hz[1], list.detunes[t], tuning);
+            const Ratios r = ratiosOfTick (t);
+            setIncrements (*list.ticks[t], r.dividends / r.divisors, tuning);
         }
 
         const Float2 k = tuning.k;
@@ -166,6 +194,15 @@ namespace
                 const int i = list.numTicks++;
                 list.ticks[i] = &seg;
                 list.detunes[i] = voice.detune;
+                list.waveAt[i] = list.pulseAt[i] = list.numPitches;
+                list.pitches[list.numPitches++] = seg.wavePitch;
+
+                if (! sameBits (&seg.pulsePitch, &seg.wavePitch, sizeof (float)))
+                {
+                    list.pulseAt[i] = list.numPitches;
+                    list.pitches[list.numPitches++] = seg.pulsePitch;
+                }
+
                 const float tickCutoffs[2] = { seg.lowCutoff, seg.highCutoff };
 
                 if (! known || ! sameBits (tickCutoffs, cutoffs, sizeof (cutoffs)))
@@ -182,6 +219,7 @@ namespace
         }
 
         firstTick[count] = list.numTicks;
+        std::fill (list.pitches + list.numPitches, list.pitches + list.numPitches + 4, 0.0f);
 
         if (list.numTicks == 0)
             return;
