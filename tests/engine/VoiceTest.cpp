@@ -633,6 +633,38 @@ TEST (Voice, OutputDoesNotDependOnHowTheBufferIsCut)
     }
 }
 
+TEST (Voice, KeptFilterCoefficientsFollowQAndRateWhileTheCutoffsStandStill)
+{
+    // Cutoffs that stand still from the first tick; the voice whose kept coefficients are
+    // cleared before the change shows what the change must give.
+    auto s = typicalState();
+    s.lpfEnvAmount = 0.0f;
+    s.lfoAmount = 0.0f;
+
+    struct Case { const char* name; void (*change) (LineState&); };
+    const Case cases[] = {
+        { "low-pass Q", [] (LineState& c) { c.lpfQ = 6.0f; } },
+        { "high-pass Q", [] (LineState& c) { c.hpfQ = 4.0f; } },
+        { "rate", [] (LineState& c) { c.sampleRate = 96000.0; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto kept = seededVoice();
+        kept.start (57, 0.8f, s, -100.0f, false);
+        renderVoice (kept, s, 1000);
+        auto cleared = kept;
+        cleared.filterSource.valid = false;
+        auto changed = s;
+        c.change (changed);
+
+        const auto expected = renderVoice (cleared, changed, 1000);
+        const auto out = renderVoice (kept, changed, 1000);
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ (out[i], expected[i]) << c.name << " at " << i;
+    }
+}
+
 TEST (Voice, WhiteNoiseDrawsOncePerSample)
 {
     auto s = typicalState();
