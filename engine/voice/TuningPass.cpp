@@ -36,29 +36,29 @@ namespace
         float sampleRate;
         float subScale;         // 1 / 2^subOctave, exact
         const float* waveform;  // level 0 of the wave in use
-        Float2 k;               // 1 / Q of the low-pass and high-pass filters
         const FilterRange* filterRange;
     };
 
     /** The ticks of the chunks of up to maxVoices voices in one list, with their voices'
         detunes; their pitches, a tick's pulse pitch only where it differs from its wave pitch,
-        with room for their frequencies; and the ticks whose filter coefficients are to be
-        worked out (indexes into ticks), with room for those coefficients. */
+        with room for their frequencies; and the cutoffs whose filter coefficients are to be
+        worked out, each with its filter's k, with room for those coefficients. The pitches,
+        cutoffs and ks are zeros past their counts, up to the next four. */
     struct TickList
     {
         static constexpr int maxVoices = 8;
         static constexpr int capacity = maxVoices * VoiceChunk::maxSegments;
+        static constexpr int lanes = 2 * capacity + 4;
 
         VoiceChunk::Segment* ticks[capacity];
         float detunes[capacity];
         int waveAt[capacity], pulseAt[capacity];    // indexes into pitches
         int numTicks = 0;
-        float pitches[2 * capacity + 4];            // zeros past numPitches, up to the next four
-        float hz[2 * capacity + 4];
+        float pitches[lanes], hz[lanes];
         int numPitches = 0;
-        int changed[capacity];
-        FilterCoefficients<Float2> coefficients[capacity];
-        int numChanged = 0;
+        float cutoffs[lanes], ks[lanes];
+        float g[lanes], a1[lanes], a2[lanes], a3[lanes];
+        int numCutoffs = 0;
     };
 
     /** The quotients of a tick's oscillator increments, and of the harmonics that fit below
@@ -86,10 +86,10 @@ namespace
     }
 
     /** Increments and table levels of all ticks of the list, and the filter coefficients of
-        its changed ticks, so that the chains of their exp2 and tan run side by side. With
-        wide, four pitches, or two ticks' low-pass and high-pass cutoffs, go in one Double4 (a
-        last one or two in a Double2), and two ticks' divisions in one Float8; without, two
-        pitches, or a tick's cutoffs, in a Double2 and each tick's divisions in a Float4. */
+        its cutoffs, so that the chains of their exp2 and tan run side by side. With wide, four
+        pitches, or four cutoffs, go in one Double4 (a last one or two in a Double2), and two
+        ticks' divisions in one Float8; without, two pitches or cutoffs in a Double2 and each
+        tick's divisions in a Float4. */
     template <bool wide>
     [[gnu::always_inline]] inline void tuneTicks (TickList& list, const LineTuning& tuning) noexcept
     {
@@ -127,30 +127,22 @@ namespace
             setIncrements (*list.ticks[t], r.dividends / r.divisors, tuning);
         }
 
-        const Float2 k = tuning.k;
         const FilterRange& range = *tuning.filterRange;
+        const auto store = [&list] (int c, const auto& coefficients)
+        {
+            storeVector (list.g + c, coefficients.g);
+            storeVector (list.a1 + c, coefficients.a1);
+            storeVector (list.a2 + c, coefficients.a2);
+            storeVector (list.a3 + c, coefficients.a3);
+        };
         int c = 0;
 
         if constexpr (wide)
-        {
-            for (; c + 1 < list.numChanged; c += 2)
-            {
-                const auto& a = *list.ticks[list.changed[c]];
-                const auto& b = *list.ticks[list.changed[c + 1]];
-                const auto both = filterCoefficients<Double4> (Float4 { a.lowCutoff, a.highCutoff, b.lowCutoff, b.highCutoff },
-                                                               Float4 { k[0], k[1], k[0], k[1] }, range);
-                const auto low = [] (Float4 v) { return Float2 { v[0], v[1] }; };
-                const auto high = [] (Float4 v) { return Float2 { v[2], v[3] }; };
-                list.coefficients[c] = { low (both.g), low (both.a1), low (both.a2), low (both.a3) };
-                list.coefficients[c + 1] = { high (both.g), high (both.a1), high (both.a2), high (both.a3) };
-            }
-        }
+            for (; c + 2 < list.numCutoffs; c += 4)
+                store (c, filterCoefficients<Double4> (loadVector<Float4> (list.cutoffs + c), loadVector<Float4> (list.ks + c), range));
 
-        for (; c < list.numChanged; ++c)
-        {
-            const auto& seg = *list.ticks[list.changed[c]];
-            list.coefficients[c] = filterCoefficients<Double2> (Float2 { seg.lowCutoff, seg.highCutoff }, k, range);
-        }
+        for (; c < list.numCutoffs; c += 2)
+            store (c, filterCoefficients<Double2> (loadVector<Float2> (list.cutoffs + c), loadVector<Float2> (list.ks + c), range));
     }
 
    #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
@@ -162,15 +154,15 @@ namespace
 
     bool sameBits (const void* a, const void* b, size_t size) noexcept { return std::memcmp (a, b, size) == 0; }
 
-    /** Tunes the ticks of up to TickList::maxVoices voices. A tick takes the filter
+    /** Tunes the ticks of up to TickList::maxVoices voices. A tick's filter takes the
         coefficients of the tick before it in its voice (or the voice's own, for its first)
-        where its cutoffs, k and filter range are bit for bit what those were worked out from;
-        the others are worked out anew. lineSource holds this line's k and range. */
+        where its cutoff, k and the filter range are bit for bit what those were worked out
+        from; the others are worked out anew. lineSource holds this line's k and range. */
     void tuneGroup (Voice* const* voices, VoiceChunk* const* chunks, int count, const LineTuning& tuning,
                     const Voice::FilterSource& lineSource) noexcept
     {
         TickList list;
-        int source[TickList::capacity];    // each tick's coefficients in list, or -1: its voice's own
+        int source[TickList::capacity][2];    // each tick's filters' coefficients in list, or -1: the voice's own
         int firstTick[TickList::maxVoices + 1];
 
         for (int v = 0; v < count; ++v)
@@ -178,11 +170,17 @@ namespace
             const auto& voice = *voices[v];
             auto& chunk = *chunks[v];
             const auto& memo = voice.filterSource;
-            bool known = memo.valid && sameBits (memo.k, lineSource.k, sizeof (memo.k))
-                         && sameBits (memo.range, lineSource.range, sizeof (memo.range));
-            float cutoffs[2] = { memo.cutoffs[0], memo.cutoffs[1] };
-            int current = -1;
+            const bool sameRange = memo.valid && sameBits (memo.range, lineSource.range, sizeof (memo.range));
+            bool known[2];
+            float cutoffs[2];
+            int current[2] = { -1, -1 };
             firstTick[v] = list.numTicks;
+
+            for (int f = 0; f < 2; ++f)
+            {
+                known[f] = sameRange && sameBits (&memo.k[f], &lineSource.k[f], sizeof (float));
+                cutoffs[f] = memo.cutoffs[f];
+            }
 
             for (int s = 0; s < chunk.numSegments; ++s)
             {
@@ -205,21 +203,26 @@ namespace
 
                 const float tickCutoffs[2] = { seg.lowCutoff, seg.highCutoff };
 
-                if (! known || ! sameBits (tickCutoffs, cutoffs, sizeof (cutoffs)))
+                for (int f = 0; f < 2; ++f)
                 {
-                    current = list.numChanged++;
-                    list.changed[current] = i;
-                    cutoffs[0] = tickCutoffs[0];
-                    cutoffs[1] = tickCutoffs[1];
-                    known = true;
-                }
+                    if (! known[f] || ! sameBits (&tickCutoffs[f], &cutoffs[f], sizeof (float)))
+                    {
+                        current[f] = list.numCutoffs++;
+                        list.cutoffs[current[f]] = tickCutoffs[f];
+                        list.ks[current[f]] = lineSource.k[f];
+                        cutoffs[f] = tickCutoffs[f];
+                        known[f] = true;
+                    }
 
-                source[i] = current;
+                    source[i][f] = current[f];
+                }
             }
         }
 
         firstTick[count] = list.numTicks;
         std::fill (list.pitches + list.numPitches, list.pitches + list.numPitches + 4, 0.0f);
+        std::fill (list.cutoffs + list.numCutoffs, list.cutoffs + list.numCutoffs + 4, 0.0f);
+        std::fill (list.ks + list.numCutoffs, list.ks + list.numCutoffs + 4, 0.0f);
 
         if (list.numTicks == 0)
             return;
@@ -231,29 +234,50 @@ namespace
        #endif
             tuneTicks<false> (list, tuning);
 
-        const Float2 k = tuning.k;
-        const Float2 zero {};
+        const Float4 k { lineSource.k[0], lineSource.k[1], 0.0f, 0.0f };
 
         for (int v = 0; v < count; ++v)
         {
             if (firstTick[v] == firstTick[v + 1])
                 continue;
 
-            // The segments take a1..a3 doubled.
+            // Each filter's g, a1, a2 and a3, as the tick works them out or takes them again; the
+            // segments take a1..a3 doubled.
             auto& voice = *voices[v];
-            FilterCoefficients<Float2> coefficients { Float2 { voice.lpf.g, voice.hpf.g }, Float2 { voice.lpf.a1, voice.hpf.a1 },
-                                                      Float2 { voice.lpf.a2, voice.hpf.a2 }, Float2 { voice.lpf.a3, voice.hpf.a3 } };
+            VoiceFilter* const filters[2] = { &voice.lpf, &voice.hpf };
+            float taken[2][4];
+
+            for (int f = 0; f < 2; ++f)
+            {
+                taken[f][0] = filters[f]->g;
+                taken[f][1] = filters[f]->a1;
+                taken[f][2] = filters[f]->a2;
+                taken[f][3] = filters[f]->a3;
+            }
 
             for (int i = firstTick[v]; i < firstTick[v + 1]; ++i)
             {
-                if (source[i] >= 0)
-                    coefficients = list.coefficients[source[i]];
+                for (int f = 0; f < 2; ++f)
+                {
+                    const int at = source[i][f];
+
+                    if (at >= 0)
+                    {
+                        taken[f][0] = list.g[at];
+                        taken[f][1] = list.a1[at];
+                        taken[f][2] = list.a2[at];
+                        taken[f][3] = list.a3[at];
+                    }
+                }
 
                 auto& seg = *list.ticks[i];
-                seg.a1 = __builtin_shufflevector (coefficients.a1 + coefficients.a1, zero, 0, 1, 2, 3);
-                seg.a2 = __builtin_shufflevector (coefficients.a2 + coefficients.a2, zero, 0, 1, 2, 3);
-                seg.a3 = __builtin_shufflevector (coefficients.a3 + coefficients.a3, zero, 0, 1, 2, 3);
-                seg.k = __builtin_shufflevector (k, zero, 0, 1, 2, 3);
+                const Float4 a1 { taken[0][1], taken[1][1], 0.0f, 0.0f };
+                const Float4 a2 { taken[0][2], taken[1][2], 0.0f, 0.0f };
+                const Float4 a3 { taken[0][3], taken[1][3], 0.0f, 0.0f };
+                seg.a1 = a1 + a1;
+                seg.a2 = a2 + a2;
+                seg.a3 = a3 + a3;
+                seg.k = k;
             }
 
             // What the last tick worked out stays in the voice, for runs that go on into the
@@ -263,11 +287,16 @@ namespace
             voice.waveIncrement = last.waveIncrement;
             voice.sineIncrement = last.sineIncrement;
             voice.mipTable = last.mipTable;
-            voice.lpf.g = coefficients.g[0];    voice.hpf.g = coefficients.g[1];
-            voice.lpf.k = k[0];                 voice.hpf.k = k[1];
-            voice.lpf.a1 = coefficients.a1[0];  voice.hpf.a1 = coefficients.a1[1];
-            voice.lpf.a2 = coefficients.a2[0];  voice.hpf.a2 = coefficients.a2[1];
-            voice.lpf.a3 = coefficients.a3[0];  voice.hpf.a3 = coefficients.a3[1];
+
+            for (int f = 0; f < 2; ++f)
+            {
+                filters[f]->g = taken[f][0];
+                filters[f]->k = lineSource.k[f];
+                filters[f]->a1 = taken[f][1];
+                filters[f]->a2 = taken[f][2];
+                filters[f]->a3 = taken[f][3];
+            }
+
             voice.filterSource = lineSource;
             voice.filterSource.cutoffs[0] = last.lowCutoff;
             voice.filterSource.cutoffs[1] = last.highCutoff;
@@ -292,7 +321,7 @@ void Voice::tuneChunks (Voice* const* voices, VoiceChunk* const* chunks, int cou
     const auto& bank = WaveBank::get();
     const LineTuning tuning { settings.sampleRate, 1.0f / settings.subDivisor,
                               bank.level (juce::jlimit (0, WaveBank::numWaves - 1, state.waveIndex), 0),
-                              Float2 { settings.lpfK, settings.hpfK }, &settings.filterRange };
+                              &settings.filterRange };
     FilterSource lineSource;
     lineSource.k[0] = settings.lpfK;
     lineSource.k[1] = settings.hpfK;
