@@ -34,10 +34,11 @@ namespace Orv
         in Envelopes.h;
       - tuning (TuningPass.cpp): the part of every tick that no later tick needs (oscillator
         increments, table level, filter coefficients: the exp2, tan and divisions), for the
-        ticks of all voices of a line together, two at a time, so that their long chains
-        overlap; the filter coefficients only for ticks whose cutoffs, k or filter range are
-        not bit for bit those the voice last worked them out from (a held note whose filter
-        envelopes have settled keeps its coefficients);
+        ticks of all voices of a line together, their pitches and cutoffs four to a vector
+        (two with the four-lane path), so that their long chains overlap; a filter's
+        coefficients only where its cutoff, k or the filter range are not bit for bit those the
+        voice last worked them out from (a held note whose filter envelopes have settled keeps
+        its coefficients), and a pulse pitch only where it differs from the wave pitch;
       - oscillators: the three phases side by side in one vector, one sample after another
         (OscillatorPass.cpp), then the table read, the pulse, the filter input and the sine
         four samples at a time, eight with AVX2 (OscillatorLanes.cpp), leaving out the
@@ -277,7 +278,7 @@ public:
         when the voice ends) and returns that count (0 for an inactive voice); tuneChunk works
         out the increments, table levels and filter coefficients of its ticks, or tuneChunks
         for several voices of a line at once (their ticks packed into the lanes together, the
-        filter coefficients only of ticks whose inputs changed); oscillateChunk,
+        filter coefficients only of cutoffs whose inputs changed); oscillateChunk,
         or oscillateChunks for a group of voices with equal counts (their phases two at a
         time), runs the oscillators; filterChunk, or filterChunks for such a group (up to
         sixteen of them side by side, from one line or several), runs the filters; endChunk

@@ -316,8 +316,8 @@ void Voice::tuneChunks (Voice* const* voices, VoiceChunk* const* chunks, int cou
 {
     // The part of each tick that no later tick depends on: oscillator increments, wave-table
     // level and filter coefficients. Worked out here for all ticks of the voices' chunks, the
-    // chains of different ticks can run side by side; within a tick the two oscillator
-    // pitches, the four divisions by the rate and the two filters go in the lanes of vectors.
+    // chains of different ticks can run side by side: the pitches and the cutoffs of several
+    // ticks go in the lanes of one vector, as do a tick's four divisions by the rate.
     const auto& bank = WaveBank::get();
     const LineTuning tuning { settings.sampleRate, 1.0f / settings.subDivisor,
                               bank.level (juce::jlimit (0, WaveBank::numWaves - 1, state.waveIndex), 0),
