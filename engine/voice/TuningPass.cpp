@@ -220,9 +220,10 @@ namespace
         }
 
         firstTick[count] = list.numTicks;
-        std::fill (list.pitches + list.numPitches, list.pitches + list.numPitches + 4, 0.0f);
-        std::fill (list.cutoffs + list.numCutoffs, list.cutoffs + list.numCutoffs + 4, 0.0f);
-        std::fill (list.ks + list.numCutoffs, list.ks + list.numCutoffs + 4, 0.0f);
+        const Float4 zeros {};
+        storeVector (list.pitches + list.numPitches, zeros);
+        storeVector (list.cutoffs + list.numCutoffs, zeros);
+        storeVector (list.ks + list.numCutoffs, zeros);
 
         if (list.numTicks == 0)
             return;
