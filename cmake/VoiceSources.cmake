@@ -11,6 +11,7 @@
 # vectors between functions alike.
 set(ORV_VOICE_SOURCES
     engine/Voice.cpp
+    engine/voice/ControlLanes.cpp
     engine/voice/ControlPass.cpp
     engine/voice/EnvelopeLanes.cpp
     engine/voice/FilterPass.cpp

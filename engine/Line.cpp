@@ -191,8 +191,28 @@ bool Line::beginRender (const LineState& state) noexcept
 
 int Line::beginChunk (int length, const LineState& state, Voice** group, VoiceChunk** groupChunks)
 {
+    // Voices whose ticks may wait for their runs go through the control pass together.
+    Voice* waiting[numVoices];
+    VoiceChunk* waitingChunks[numVoices];
+    int numWaiting = 0;
+
     for (int v = 0; v < numVoices; ++v)
-        voices[(size_t) v].controlChunk (chunks[(size_t) v], length, state, settings);
+    {
+        auto& voice = voices[(size_t) v];
+
+        if (voice.ticksMayWait (state))
+        {
+            waiting[numWaiting] = &voice;
+            waitingChunks[numWaiting] = &chunks[(size_t) v];
+            ++numWaiting;
+        }
+        else
+        {
+            voice.controlChunk (chunks[(size_t) v], length, state, settings);
+        }
+    }
+
+    Voice::controlChunks (waiting, waitingChunks, numWaiting, length, state, settings);
 
     Voice* tuned[numVoices];
     VoiceChunk* tunedChunks[numVoices];

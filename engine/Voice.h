@@ -284,6 +284,29 @@ public:
         sixteen of them side by side, from one line or several), runs the filters; endChunk
         adds the output into out[0 ..]. */
     int controlChunk (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings);
+
+    /** The ticks of a chunk's control pass left to be run afterwards: the segments they
+        start and the low-pass, high-pass and LFO envelope values each reads. */
+    struct DeferredTicks
+    {
+        int count = 0;
+        int segment[VoiceChunk::maxSegments];
+        float lowEnv[VoiceChunk::maxSegments];
+        float highEnv[VoiceChunk::maxSegments];
+        float modEnv[VoiceChunk::maxSegments];
+    };
+
+    /** Whether the control pass of this snapshot may run the voice's ticks after its runs and
+        envelopes: it is sounding, waits for no start delay (which a tick ends) and draws no
+        random numbers (sample-and-hold, random LFO waves, white noise). */
+    bool ticksMayWait (const LineState& state) const noexcept;
+
+    /** The control pass of several such voices of a line, their ticks side by side in the
+        lanes of a vector where AVX2 is found and there are enough of them (otherwise each
+        voice's own controlChunk): the same runs, ticks and envelope steps, in the same
+        order for each voice. */
+    static void controlChunks (Voice* const* voices, VoiceChunk* const* chunks, int count, int numSamples,
+                               const LineState& state, const TickSettings& settings);
     void tuneChunk (VoiceChunk& chunk, const LineState& state, const TickSettings& settings) noexcept;
     static void tuneChunks (Voice* const* voices, VoiceChunk* const* chunks, int count, const LineState& state,
                             const TickSettings& settings) noexcept;
@@ -321,6 +344,10 @@ private:
 
     void controlTick (const LineState& state, const TickSettings& settings, VoiceChunk::Segment& segment,
                       float lowEnv, float highEnv, float modEnv);
+
+    // controlChunk's runs and envelopes; its ticks run at once, or are left in deferred.
+    int controlRuns (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings,
+                     DeferredTicks* deferred);
 };
 
 } // namespace Orv

@@ -155,7 +155,22 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings, V
 
 int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings)
 {
+    return controlRuns (chunk, numSamples, state, settings, nullptr);
+}
+
+bool Voice::ticksMayWait (const LineState& state) const noexcept
+{
+    return active && ! delayPending && ! state.sampleHold && state.lfoWave >= 0 && state.lfoWave <= 4
+        && state.waveIndex != 0;
+}
+
+int Voice::controlRuns (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings,
+                        DeferredTicks* deferred)
+{
     chunk.length = 0;
+
+    if (deferred != nullptr)
+        deferred->count = 0;
 
     if (! active || numSamples < 1)
     {
@@ -167,7 +182,9 @@ int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& sta
 
     // Ticks, envelopes and the white-noise draws, run by run in the voice's own order, so that
     // the random draws come in the same sequence as sample-by-sample rendering would make them.
-    // Envelopes stepped ahead by the line are only read here.
+    // Envelopes stepped ahead by the line are only read here. Deferred ticks (of a voice whose
+    // ticks change nothing the runs read but the pulse width each run keeps, set afterwards)
+    // take the envelope values a tick here would read.
     const bool drawsNoise = state.waveIndex == 0;
     const bool ahead = chunk.steppedAhead >= 0;
     const bool delayedAtStart = delayPending;
@@ -180,7 +197,15 @@ int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& sta
         auto& seg = chunk.segments[chunk.numSegments++];
         seg.ticked = (sampleCount & 15u) == 0;
 
-        if (seg.ticked)
+        if (seg.ticked && deferred != nullptr)
+        {
+            const int t = deferred->count++;
+            deferred->segment[t] = chunk.numSegments - 1;
+            deferred->lowEnv[t] = ahead ? chunk.lowEnv[done] : lpfEnv.value;
+            deferred->highEnv[t] = ahead ? chunk.highEnv[done] : hpfEnv.value;
+            deferred->modEnv[t] = ahead ? chunk.modEnv[done] : lfoEnv.value;
+        }
+        else if (seg.ticked)
         {
             if (ahead)
                 controlTick (state, settings, seg, chunk.lowEnv[done], chunk.highEnv[done], chunk.modEnv[done]);
