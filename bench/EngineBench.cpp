@@ -256,6 +256,57 @@ namespace
     }
 }
 
+namespace
+{
+    // The control passes of n held voices of a line over chunks of 64 samples, their ticks one
+    // voice after another (as without AVX2) or, from as many voices as that pays, side by side.
+    template <bool sideBySide>
+    void ControlPasses (benchmark::State& state)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        Orv::WaveBank::get();
+        constexpr int length = Orv::VoiceChunk::maxLength;
+        const int count = (int) state.range (0);
+        const auto s = typicalState();
+        const Orv::Voice::TickSettings settings (s);
+        Orv::Line line;
+        Orv::Voice* voices[Orv::Line::numVoices];
+        std::vector<Orv::VoiceChunk> chunkStore ((size_t) count);
+        Orv::VoiceChunk* chunks[Orv::Line::numVoices];
+        std::vector<float> buffer (length, 0.0f);
+
+        for (int v = 0; v < count; ++v)
+        {
+            line.noteOn (48 + 4 * v, 0.8f, s, false);
+            line.render (buffer.data(), 0, 5 * v + 1, s);   // ticks at different samples
+        }
+
+        // Held until every envelope has settled, as the keys of a sustained chord.
+        for (int i = 0; i < (int) (3.0 * sampleRate) / length; ++i)
+            line.render (buffer.data(), 0, length, s);
+
+        for (int v = 0; v < count; ++v)
+        {
+            voices[v] = &line.voices[(size_t) v];
+            chunks[v] = &chunkStore[(size_t) v];
+        }
+
+        const bool wide = Orv::Voice::wideVectors;
+        Orv::Voice::wideVectors = wide && sideBySide;
+
+        for (auto _ : state)
+        {
+            Orv::Voice::controlChunks (voices, chunks, count, length, s, settings);
+            benchmark::DoNotOptimize (chunks[0]->segments);
+            benchmark::ClobberMemory();
+        }
+
+        Orv::Voice::wideVectors = wide;
+        const double voiceSamples = (double) state.iterations() * length * count;
+        state.counters["ns/voice-sample"] = benchmark::Counter (voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+}
+
 BENCHMARK (VoiceRender);
 BENCHMARK (StalledVoiceRender);
 BENCHMARK (LineRender);
@@ -268,4 +319,6 @@ BENCHMARK_TEMPLATE (VoicePass, Pass::tune);
 BENCHMARK_TEMPLATE (VoicePass, Pass::oscillate);
 BENCHMARK_TEMPLATE (VoicePass, Pass::filter);
 BENCHMARK_TEMPLATE (VoicePass, Pass::output);
+BENCHMARK_TEMPLATE (ControlPasses, false)->Arg (1)->Arg (2)->Arg (4)->Arg (8);
+BENCHMARK_TEMPLATE (ControlPasses, true)->Arg (1)->Arg (2)->Arg (4)->Arg (8);
 BENCHMARK_MAIN();

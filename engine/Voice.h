@@ -285,15 +285,19 @@ public:
         adds the output into out[0 ..]. */
     int controlChunk (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings);
 
-    /** The ticks of a chunk's control pass left to be run afterwards: the segments they
-        start and the low-pass, high-pass and LFO envelope values each reads. */
+    /** The ticks of the control passes of up to eight voices left to be run afterwards, a
+        voice to a lane: how many each voice has, the segments they start and the low-pass,
+        high-pass and LFO envelope values each reads. A chunk has at most four ticks. */
     struct DeferredTicks
     {
-        int count = 0;
-        int segment[VoiceChunk::maxSegments];
-        float lowEnv[VoiceChunk::maxSegments];
-        float highEnv[VoiceChunk::maxSegments];
-        float modEnv[VoiceChunk::maxSegments];
+        static constexpr int lanes = 8;
+        static constexpr int maxTicks = VoiceChunk::maxLength / 16;
+
+        alignas (32) int count[lanes];
+        alignas (32) float lowEnv[maxTicks][lanes];
+        alignas (32) float highEnv[maxTicks][lanes];
+        alignas (32) float modEnv[maxTicks][lanes];
+        int segment[maxTicks][lanes];
     };
 
     /** Whether the control pass of this snapshot may run the voice's ticks after its runs and
@@ -345,9 +349,10 @@ private:
     void controlTick (const LineState& state, const TickSettings& settings, VoiceChunk::Segment& segment,
                       float lowEnv, float highEnv, float modEnv);
 
-    // controlChunk's runs and envelopes; its ticks run at once, or are left in deferred.
+    // controlChunk's runs and envelopes; its ticks run at once, or are left in lane `lane` of
+    // deferred.
     int controlRuns (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings,
-                     DeferredTicks* deferred);
+                     DeferredTicks* deferred, int lane);
 };
 
 } // namespace Orv

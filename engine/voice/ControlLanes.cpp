@@ -12,7 +12,7 @@ namespace Orv
 namespace
 {
    #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-    constexpr int tickLanes = 8;
+    constexpr int tickLanes = Voice::DeferredTicks::lanes;
 
     /** What the ticks of up to eight voices carry from one to the next, a voice to a lane. */
     struct TickLanes
@@ -41,17 +41,20 @@ namespace
         return small ? (truncated > x ? truncated - 1.0f : truncated) : x;
     }
 
-    /** A tick phase moved by its step, wrapped into [0, 1) once it reaches 1. */
+    /** A tick phase moved by its step, wrapped into [0, 1) once it reaches 1 (seldom: the
+        floor is taken only when a lane needs it). */
     [[gnu::always_inline]] inline Float8 advancedPhase (Float8 phase, float step) noexcept
     {
         const Float8 moved = phase + step;
-        return moved >= 1.0f ? moved - floorOf (moved) : moved;
+        const Int8 wraps = moved >= 1.0f;
+        return anyLane (wraps) ? (wraps ? moved - floorOf (moved) : moved) : moved;
     }
 
-    /** A tick phase brought into the cycle for its sine. */
+    /** A tick phase brought into the cycle for its sine (only a negative rate takes it out). */
     [[gnu::always_inline]] inline Float8 inCycle (Float8 phase) noexcept
     {
-        return phase >= 0.0f ? phase : phase - floorOf (phase);
+        const Int8 inside = phase >= 0.0f;
+        return anyLane (~inside) ? (inside ? phase : phase - floorOf (phase)) : phase;
     }
 
     /** One tick in the lanes where live is set (the others keep their values), with the
@@ -132,69 +135,82 @@ namespace
     }
 
     /** Runs the deferred ticks of up to eight voices, tick t of each voice together, and
-        leaves their results in the voices and the segments the ticks start. */
+        leaves their results in the voices and the segments the ticks start. The lanes go
+        through arrays: a vector is loaded from, and stored to, memory once. */
     [[gnu::always_inline]] inline void runTicksInlined (Voice* const* voices, VoiceChunk* const* chunks,
-                                                        const Voice::DeferredTicks* deferred, int count,
+                                                        const Voice::DeferredTicks& deferred, int count,
                                                         const LineState& state, const Voice::TickSettings& settings) noexcept
     {
-        TickLanes l {};
+        enum { pitch, targetPitch, velocity, lfoPhase, vibratoPhase, pwmPhase, lfoValue, pulseWidth, numFields };
+        alignas (32) float fields[numFields][tickLanes];
         int most = 0;
 
         for (int j = 0; j < count; ++j)
         {
             const Voice& v = *voices[j];
-            l.pitch[j] = v.pitch;
-            l.targetPitch[j] = v.targetPitch;
-            l.velocity[j] = v.velocity;
-            l.lfoPhase[j] = v.lfoPhase;
-            l.vibratoPhase[j] = v.vibratoPhase;
-            l.pwmPhase[j] = v.pwmPhase;
-            l.lfoValue[j] = v.lfoValue;
-            l.pulseWidth[j] = v.pulseWidth;
-            most = std::max (most, deferred[j].count);
+            fields[pitch][j] = v.pitch;
+            fields[targetPitch][j] = v.targetPitch;
+            fields[velocity][j] = v.velocity;
+            fields[lfoPhase][j] = v.lfoPhase;
+            fields[vibratoPhase][j] = v.vibratoPhase;
+            fields[pwmPhase][j] = v.pwmPhase;
+            fields[lfoValue][j] = v.lfoValue;
+            fields[pulseWidth][j] = v.pulseWidth;
+            most = std::max (most, deferred.count[j]);
         }
+
+        for (int f = 0; f < numFields; ++f)
+            std::fill (fields[f] + count, fields[f] + tickLanes, 0.0f);
+
+        TickLanes l { loadVector<Float8> (fields[pitch]), loadVector<Float8> (fields[targetPitch]),
+                      loadVector<Float8> (fields[velocity]), loadVector<Float8> (fields[lfoPhase]),
+                      loadVector<Float8> (fields[vibratoPhase]), loadVector<Float8> (fields[pwmPhase]),
+                      loadVector<Float8> (fields[lfoValue]), loadVector<Float8> (fields[pulseWidth]) };
+
+        const Int8 counts = loadVector<Int8> (deferred.count);
 
         for (int t = 0; t < most; ++t)
         {
-            Float8 lowEnv {}, highEnv {}, modEnv {};
-            Int8 live {};
+            const TickResults r = tick (l, loadVector<Float8> (deferred.lowEnv[t]), loadVector<Float8> (deferred.highEnv[t]),
+                                        loadVector<Float8> (deferred.modEnv[t]), t < counts, state, settings);
+
+            alignas (32) float results[5][tickLanes];
+            storeVector (results[0], r.pulsePitch);
+            storeVector (results[1], r.wavePitch);
+            storeVector (results[2], r.lowCutoff);
+            storeVector (results[3], r.highCutoff);
+            storeVector (results[4], l.pulseWidth);
 
             for (int j = 0; j < count; ++j)
             {
-                if (t < deferred[j].count)
+                if (t < deferred.count[j])
                 {
-                    lowEnv[j] = deferred[j].lowEnv[t];
-                    highEnv[j] = deferred[j].highEnv[t];
-                    modEnv[j] = deferred[j].modEnv[t];
-                    live[j] = -1;
-                }
-            }
-
-            const TickResults r = tick (l, lowEnv, highEnv, modEnv, live, state, settings);
-
-            for (int j = 0; j < count; ++j)
-            {
-                if (t < deferred[j].count)
-                {
-                    auto& seg = chunks[j]->segments[deferred[j].segment[t]];
-                    seg.pulsePitch = r.pulsePitch[j];
-                    seg.wavePitch = r.wavePitch[j];
-                    seg.lowCutoff = r.lowCutoff[j];
-                    seg.highCutoff = r.highCutoff[j];
-                    seg.pulseWidth = l.pulseWidth[j];
+                    auto& seg = chunks[j]->segments[deferred.segment[t][j]];
+                    seg.pulsePitch = results[0][j];
+                    seg.wavePitch = results[1][j];
+                    seg.lowCutoff = results[2][j];
+                    seg.highCutoff = results[3][j];
+                    seg.pulseWidth = results[4][j];
                 }
             }
         }
+
+        storeVector (fields[pitch], l.pitch);
+        storeVector (fields[lfoPhase], l.lfoPhase);
+        storeVector (fields[vibratoPhase], l.vibratoPhase);
+        storeVector (fields[pwmPhase], l.pwmPhase);
+        storeVector (fields[lfoValue], l.lfoValue);
+        storeVector (fields[pulseWidth], l.pulseWidth);
 
         for (int j = 0; j < count; ++j)
         {
             Voice& v = *voices[j];
-            v.pitch = l.pitch[j];
-            v.lfoPhase = l.lfoPhase[j];
-            v.vibratoPhase = l.vibratoPhase[j];
-            v.pwmPhase = l.pwmPhase[j];
-            v.lfoValue = l.lfoValue[j];
-            v.pulseWidth = l.pulseWidth[j];
+            v.pitch = fields[pitch][j];
+            v.lfoPhase = fields[lfoPhase][j];
+            v.vibratoPhase = fields[vibratoPhase][j];
+            v.pwmPhase = fields[pwmPhase][j];
+            v.lfoValue = fields[lfoValue][j];
+            v.pulseWidth = fields[pulseWidth][j];
         }
     }
 
@@ -202,7 +218,7 @@ namespace
                                                      const Voice::DeferredTicks* deferred, int count,
                                                      const LineState* state, const Voice::TickSettings* settings) noexcept
     {
-        runTicksInlined (voices, chunks, deferred, count, *state, *settings);
+        runTicksInlined (voices, chunks, *deferred, count, *state, *settings);
     }
    #endif
 }
@@ -211,19 +227,31 @@ void Voice::controlChunks (Voice* const* voices, VoiceChunk* const* chunks, int 
                            const LineState& state, const TickSettings& settings)
 {
    #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
-    constexpr int sideBySideFrom = 2;
+    // A tick in the lanes costs about three times the scalar one (its branches become
+    // selects, and the voices' values go through memory into lanes and back): side by side,
+    // four voices' ticks take a little less time than one after another, eight much less.
+    constexpr int sideBySideFrom = 4;
 
     if (wideVectors && count >= sideBySideFrom)
     {
         for (int begin = 0; begin < count; begin += tickLanes)
         {
             const int n = std::min (count - begin, tickLanes);
-            DeferredTicks deferred[tickLanes];
+            DeferredTicks deferred;
 
-            for (int j = 0; j < n; ++j)
-                voices[begin + j]->controlRuns (*chunks[begin + j], numSamples, state, settings, &deferred[j]);
+            // Lanes and ticks not in use tick nothing, from values of 0.
+            for (int j = 0; j < tickLanes; ++j)
+            {
+                deferred.count[j] = 0;
 
-            runTicks (voices + begin, chunks + begin, deferred, n, &state, &settings);
+                if (j < n)
+                    voices[begin + j]->controlRuns (*chunks[begin + j], numSamples, state, settings, &deferred, j);
+
+                for (int t = deferred.count[j]; t < DeferredTicks::maxTicks; ++t)
+                    deferred.lowEnv[t][j] = deferred.highEnv[t][j] = deferred.modEnv[t][j] = 0.0f;
+            }
+
+            runTicks (voices + begin, chunks + begin, &deferred, n, &state, &settings);
         }
 
         return;

@@ -155,7 +155,7 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings, V
 
 int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings)
 {
-    return controlRuns (chunk, numSamples, state, settings, nullptr);
+    return controlRuns (chunk, numSamples, state, settings, nullptr, 0);
 }
 
 bool Voice::ticksMayWait (const LineState& state) const noexcept
@@ -165,12 +165,12 @@ bool Voice::ticksMayWait (const LineState& state) const noexcept
 }
 
 int Voice::controlRuns (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings,
-                        DeferredTicks* deferred)
+                        DeferredTicks* deferred, int lane)
 {
     chunk.length = 0;
 
     if (deferred != nullptr)
-        deferred->count = 0;
+        deferred->count[lane] = 0;
 
     if (! active || numSamples < 1)
     {
@@ -199,11 +199,12 @@ int Voice::controlRuns (VoiceChunk& chunk, int numSamples, const LineState& stat
 
         if (seg.ticked && deferred != nullptr)
         {
-            const int t = deferred->count++;
-            deferred->segment[t] = chunk.numSegments - 1;
-            deferred->lowEnv[t] = ahead ? chunk.lowEnv[done] : lpfEnv.value;
-            deferred->highEnv[t] = ahead ? chunk.highEnv[done] : hpfEnv.value;
-            deferred->modEnv[t] = ahead ? chunk.modEnv[done] : lfoEnv.value;
+            const int t = deferred->count[lane]++;
+            jassert (t < DeferredTicks::maxTicks);
+            deferred->segment[t][lane] = chunk.numSegments - 1;
+            deferred->lowEnv[t][lane] = ahead ? chunk.lowEnv[done] : lpfEnv.value;
+            deferred->highEnv[t][lane] = ahead ? chunk.highEnv[done] : hpfEnv.value;
+            deferred->modEnv[t][lane] = ahead ? chunk.modEnv[done] : lfoEnv.value;
         }
         else if (seg.ticked)
         {

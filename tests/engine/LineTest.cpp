@@ -450,3 +450,68 @@ TEST (Line, RestartWithAStartDelayKeepsTheEnvelopesDecayingUntilItsTick)
     EXPECT_EQ (line.voices[0].ampEnv.value, copies[0].ampEnv.value);
     EXPECT_EQ (line.voices[0].lpfEnv.value, copies[0].lpfEnv.value);
 }
+
+TEST (Line, TicksSideBySideGiveEachVoiceItsOwn)
+{
+    // Eight voices gliding from the note before, started at different samples (so their ticks
+    // fall at different places in the chunks), three released, under every LFO wave that draws no
+    // random numbers and the destinations, routes and rates that take the tick's other branches:
+    // a negative rate, and one that steps the LFO phase past 2 at a tick.
+    struct Case { int wave, destination, route; bool glissando; float lfoRate, vibratoRate; };
+    const Case cases[] = { { 0, 0, 0, false, 4.0f, 5.5f },
+                           { 1, 2, 1, true, 4.0f, 5.5f },
+                           { 2, 6, 2, false, -3.0f, -6.0f },
+                           { 3, 5, 0, false, 7000.0f, 5.5f },
+                           { 4, 4, 1, false, 4.0f, 5.5f },
+                           { 4, 1, 0, false, 4.0f, 5.5f } };
+
+    for (const auto& c : cases)
+    {
+        auto s = glideState (0.3f);
+        s.lfoWave = c.wave;
+        s.lfoDestination = c.destination;
+        s.lfoRoute = c.route;
+        s.glissando = c.glissando;
+        s.lfoRate = c.lfoRate;
+        s.vibratoRate = c.vibratoRate;
+        s.lfoAttack = 3.0f;
+        s.modWheel = 0.7f;
+        s.aftertouch = 0.4f;
+        s.lpfAftertouch = 1.5f;
+        s.lpfKeyTrack = 0.5f;
+        s.lpfVelocity = 2.0f;
+        s.hpfVelocity = 1.0f;
+        s.hpfEnvAmount = 1.0f;
+        Line line;
+        std::vector<float> scratch (64, 0.0f);
+
+        // Each voice started alone, so that every tick the line runs is compared.
+        for (int i = 0; i < 8; ++i)
+        {
+            line.noteOn (40 + 7 * i % 30, 0.3f + 0.09f * (float) i, s, false);
+            line.voices[(size_t) i].render (scratch.data(), 0, 9 + 6 * i, s);
+        }
+        for (int i : { 0, 3, 6 })
+            line.voices[(size_t) i].release();
+
+        auto copies = line.voices;
+        for (int call : { 300, 7, 64, 65, 3000 })
+        {
+            const auto [buffer, expected] = renderAlongside (line, copies, s, (size_t) call, 0, call);
+            ASSERT_EQ (buffer, expected) << "wave " << c.wave << " destination " << c.destination << " call " << call;
+        }
+
+        for (size_t i = 0; i < 8; ++i)
+        {
+            const auto& v = line.voices[i];
+            const auto& alone = copies[i];
+            ASSERT_TRUE (v.active);
+            EXPECT_EQ (v.pitch, alone.pitch) << i;
+            EXPECT_EQ (v.lfoPhase, alone.lfoPhase) << i;
+            EXPECT_EQ (v.vibratoPhase, alone.vibratoPhase) << i;
+            EXPECT_EQ (v.pwmPhase, alone.pwmPhase) << i;
+            EXPECT_EQ (v.lfoValue, alone.lfoValue) << i;
+            EXPECT_EQ (v.pulseWidth, alone.pulseWidth) << i;
+        }
+    }
+}
