@@ -31,7 +31,10 @@ namespace Orv
         decay, those decays are stepped for the whole chunk first, eight envelopes of any
         voices and kinds side by side (EnvelopeLanes.cpp), and the control pass reads their
         values. The envelopes' times and the settled envelope, which steps leave as it is, are
-        in Envelopes.h;
+        in Envelopes.h. Where four voices of a line or more draw no random numbers and wait
+        for no start delay, their ticks, which change nothing their runs read, are left until
+        after the runs and run side by side, a voice to a lane, where AVX2 is found
+        (ControlLanes.cpp);
       - tuning (TuningPass.cpp): the part of every tick that no later tick needs (oscillator
         increments, table level, filter coefficients: the exp2, tan and divisions), for the
         ticks of all voices of a line together, their pitches and cutoffs four to a vector

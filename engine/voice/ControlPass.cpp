@@ -197,21 +197,25 @@ int Voice::controlRuns (VoiceChunk& chunk, int numSamples, const LineState& stat
         auto& seg = chunk.segments[chunk.numSegments++];
         seg.ticked = (sampleCount & 15u) == 0;
 
-        if (seg.ticked && deferred != nullptr)
+        if (seg.ticked)
         {
-            const int t = deferred->count[lane]++;
-            jassert (t < DeferredTicks::maxTicks);
-            deferred->segment[t][lane] = chunk.numSegments - 1;
-            deferred->lowEnv[t][lane] = ahead ? chunk.lowEnv[done] : lpfEnv.value;
-            deferred->highEnv[t][lane] = ahead ? chunk.highEnv[done] : hpfEnv.value;
-            deferred->modEnv[t][lane] = ahead ? chunk.modEnv[done] : lfoEnv.value;
-        }
-        else if (seg.ticked)
-        {
-            if (ahead)
-                controlTick (state, settings, seg, chunk.lowEnv[done], chunk.highEnv[done], chunk.modEnv[done]);
+            const float lowEnv = ahead ? chunk.lowEnv[done] : lpfEnv.value;
+            const float highEnv = ahead ? chunk.highEnv[done] : hpfEnv.value;
+            const float modEnv = ahead ? chunk.modEnv[done] : lfoEnv.value;
+
+            if (deferred == nullptr)
+            {
+                controlTick (state, settings, seg, lowEnv, highEnv, modEnv);
+            }
             else
-                controlTick (state, settings, seg, lpfEnv.value, hpfEnv.value, lfoEnv.value);
+            {
+                const int t = deferred->count[lane]++;
+                jassert (t < DeferredTicks::maxTicks);
+                deferred->segment[t][lane] = chunk.numSegments - 1;
+                deferred->lowEnv[t][lane] = lowEnv;
+                deferred->highEnv[t][lane] = highEnv;
+                deferred->modEnv[t][lane] = modEnv;
+            }
         }
         else
         {
