@@ -290,7 +290,8 @@ public:
 
     /** The ticks of the control passes of up to eight voices left to be run afterwards, a
         voice to a lane: how many each voice has, the segments they start and the low-pass,
-        high-pass and LFO envelope values each reads. A chunk has at most four ticks. */
+        high-pass and LFO envelope values each reads. A chunk has a tick at most every 16
+        samples. */
     struct DeferredTicks
     {
         static constexpr int lanes = 8;
