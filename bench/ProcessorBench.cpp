@@ -207,12 +207,15 @@ namespace
     // The first block of a fresh, prepared instance of "Soft Horns" with an eight-note chord
     // struck in it, against the same instance's steady blocks with the chord held: the time of
     // the first block is the benchmark's, and "steady_blocks" says how many steady blocks it
-    // costs (each steady block the median of 32).
+    // costs (each steady block the median of 32). With a cold cache (argument 1), 64 MB of
+    // other memory is written before the first block, as other programs would while a host
+    // runs the instance silent: what the block reads first comes from memory.
     void FirstBlockWithChord (benchmark::State& state)
     {
         constexpr int blockSize = 256;
         using Clock = std::chrono::steady_clock;
         std::vector<double> ratios;
+        std::vector<char> elsewhere (state.range (0) != 0 ? (size_t) 64 << 20 : 0);
 
         for (auto _ : state)
         {
@@ -227,6 +230,10 @@ namespace
             juce::AudioBuffer<float> buffer (2, blockSize);
             juce::MidiBuffer midi;
             addChord (midi, 0);
+
+            for (size_t i = 0; i < elsewhere.size(); i += 64)
+                elsewhere[i] = (char) (elsewhere[i] + 1);
+            benchmark::ClobberMemory();
 
             const auto t0 = Clock::now();
             processor->processBlock (buffer, midi);
@@ -255,5 +262,5 @@ BENCHMARK (SixteenVoicesAllEffects)->Unit (benchmark::kMicrosecond)->MinTime (2.
 BENCHMARK (Idle)->Unit (benchmark::kMicrosecond)->MinTime (2.0)->Arg (256)->Arg (32);
 BENCHMARK (SoftHorns)->Unit (benchmark::kMicrosecond)->MinTime (5.0)->Arg (1)->Arg (8);
 BENCHMARK (UnheardLineChord)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
-BENCHMARK (FirstBlockWithChord)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (200);
+BENCHMARK (FirstBlockWithChord)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (200)->Arg (0)->Arg (1);
 BENCHMARK_MAIN();
