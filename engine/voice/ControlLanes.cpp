@@ -1,6 +1,7 @@
 #include "engine/Voice.h"
 
 #include "engine/SineCycle.h"
+#include "engine/voice/TickMath.h"
 #include "engine/voice/VoiceVectors.h"
 
 #include <algorithm>
@@ -20,23 +21,13 @@ namespace
         Float8 pitch, targetPitch, velocity, lfoPhase, vibratoPhase, pwmPhase, lfoValue, pulseWidth;
     };
 
-    /** What a tick leaves in the segment it starts, but for the pulse width. */
-    struct TickResults
-    {
-        Float8 pulsePitch, wavePitch, lowCutoff, highCutoff;
-    };
-
-    [[gnu::always_inline]] inline Float8 splat (float v) noexcept { return Float8 {} + v; }
-
-    [[gnu::always_inline]] inline Float8 absOf (Float8 x) noexcept { return (Float8) ((Int8) x & 0x7fffffff); }
-
     /** std::floor in every lane, from the truncation toward zero where that is exact (below
         2^23 in magnitude); larger values, infinities and NaNs are their own floors. A zero
         may come out with the other sign, which no caller sees: they take the floor only of
         phases at or above 1 or below 0. */
     [[gnu::always_inline]] inline Float8 floorOf (Float8 x) noexcept
     {
-        const Int8 small = absOf (x) < 8388608.0f;
+        const Int8 small = magnitudeOf (x) < 8388608.0f;
         const Float8 truncated = __builtin_convertvector (__builtin_convertvector (small ? x : Float8 {}, Int8), Float8);
         return small ? (truncated > x ? truncated - 1.0f : truncated) : x;
     }
@@ -57,80 +48,31 @@ namespace
         return anyLane (~inside) ? (inside ? phase : phase - floorOf (phase)) : phase;
     }
 
-    /** One tick in the lanes where live is set (the others keep their values), with the
-        scalar tick's operations in its order; the snapshot's branches are the same for every
-        lane, the voices' own become selects. */
-    [[gnu::always_inline]] inline TickResults tick (TickLanes& l, Float8 lowEnv, Float8 highEnv, Float8 modEnv, Int8 live,
-                                                    const LineState& state, const Voice::TickSettings& settings) noexcept
+    /** The sine of an LFO phase, for the sine wave. */
+    struct LfoSine
     {
-        // Glide
-        const Float8 pitch = state.glideTime > 0.0f ? l.targetPitch + (l.pitch - l.targetPitch) * settings.glideFactor
-                                                    : l.targetPitch;
+        [[gnu::always_inline]] inline Float8 operator() (Float8 phase) const noexcept { return sineOfCycle (inCycle (phase)); }
+    };
 
+    /** One tick in the lanes where live is set (the others keep their values); the arithmetic
+        is the scalar tick's (TickMath.h). */
+    [[gnu::always_inline]] inline TickOutcome<Float8> tick (TickLanes& l, Float8 lowEnv, Float8 highEnv, Float8 modEnv, Int8 live,
+                                                            const LineState& state, const Voice::TickSettings& settings) noexcept
+    {
+        const Float8 pitch = glidedPitch (state, settings.glideFactor, l.pitch, l.targetPitch);
         const Float8 lfoPhase = advancedPhase (l.lfoPhase, settings.lfoStep);
         const Float8 vibratoPhase = advancedPhase (l.vibratoPhase, settings.vibratoStep);
         const Float8 pwmPhase = advancedPhase (l.pwmPhase, settings.pwmStep);
-
-        // LFO, of the waves that draw no random numbers
-        Float8 lfoValue;
-
-        switch (state.lfoWave)
-        {
-            case 0:  lfoValue = sineOfCycle (inCycle (lfoPhase)); break;
-            case 1:  lfoValue = 2.0f * lfoPhase - 1.0f; break;
-            case 2:  lfoValue = 1.0f - 2.0f * lfoPhase; break;
-            case 3:  lfoValue = 1.0f - 4.0f * absOf (lfoPhase - 0.5f); break;
-            default: lfoValue = lfoPhase < 0.5f ? splat (1.0f) : splat (-1.0f); break;
-        }
-
-        const Float8 factor = state.lfoRoute == 2 ? splat (state.modWheel)
-                            : state.lfoRoute == 1 ? modEnv
-                                                  : splat (1.0f);
-        const Float8 m = factor * (lfoValue * state.lfoAmount);
-
-        // Vibrato and pitch
-        const Float8 vib = state.vibratoDepth * sineOfCycle (inCycle (vibratoPhase));
-        Float8 base = pitch;
-
-        if (state.glissando)
-        {
-            Float8 steps = (pitch - 5.0f) * 12.0f;
-
-            for (int j = 0; j < tickLanes; ++j)
-                steps[j] = std::round (steps[j]);
-
-            base = steps / 12.0f + 5.0f;
-        }
-
-        const Float8 p = base + (vib + state.pitchOffset);
-        const int destination = state.lfoDestination;
-        TickResults r;
-        r.pulsePitch = (destination == 0 || destination == 2) ? p + m : p;
-        r.wavePitch = (destination == 1 || destination == 2) ? p + m : p;
-
-        // Pulse width, limited as juce::jlimit does it
-        Float8 width = state.pulseWidth + state.pwmDepth * sineOfCycle (inCycle (pwmPhase));
-        if (destination == 6)
-            width += 0.4f * m;
-        width = width < 0.04f ? splat (0.04f) : (0.96f < width ? splat (0.96f) : width);
-
-        // Filter cutoffs
-        r.lowCutoff = state.lpfCutoff + lowEnv * state.lpfEnvAmount + (pitch - 5.0f) * state.lpfKeyTrack
-                    + l.velocity * state.lpfVelocity + state.aftertouch * state.lpfAftertouch;
-        r.highCutoff = state.hpfCutoff + highEnv * state.hpfEnvAmount + l.velocity * state.hpfVelocity
-                     + state.aftertouch * state.hpfAftertouch;
-
-        if (destination == 3 || destination == 5)
-            r.lowCutoff += 5.0f * m;
-        if (destination == 4 || destination == 5)
-            r.highCutoff += 5.0f * m;
+        const Float8 lfoValue = periodicLfo (state.lfoWave, lfoPhase, LfoSine {});
+        const auto r = tickOutcome (state, pitch, lfoValue, sineOfCycle (inCycle (vibratoPhase)), sineOfCycle (inCycle (pwmPhase)),
+                                    lowEnv, highEnv, modEnv, l.velocity);
 
         l.pitch = live ? pitch : l.pitch;
         l.lfoPhase = live ? lfoPhase : l.lfoPhase;
         l.vibratoPhase = live ? vibratoPhase : l.vibratoPhase;
         l.pwmPhase = live ? pwmPhase : l.pwmPhase;
         l.lfoValue = live ? lfoValue : l.lfoValue;
-        l.pulseWidth = live ? width : l.pulseWidth;
+        l.pulseWidth = live ? r.pulseWidth : l.pulseWidth;
         return r;
     }
 
@@ -171,7 +113,7 @@ namespace
 
         for (int t = 0; t < most; ++t)
         {
-            const TickResults r = tick (l, loadVector<Float8> (deferred.lowEnv[t]), loadVector<Float8> (deferred.highEnv[t]),
+            const auto r = tick (l, loadVector<Float8> (deferred.lowEnv[t]), loadVector<Float8> (deferred.highEnv[t]),
                                         loadVector<Float8> (deferred.modEnv[t]), t < counts, state, settings);
 
             alignas (32) float results[5][tickLanes];

@@ -2,6 +2,7 @@
 
 #include "engine/SineCycle.h"
 #include "engine/voice/Envelopes.h"
+#include "engine/voice/TickMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,11 +63,7 @@ Voice::TickSettings::TickSettings (const LineState& state) noexcept
 void Voice::controlTick (const LineState& state, const TickSettings& settings, VoiceChunk::Segment& segment,
                          float lowEnv, float highEnv, float modEnv)
 {
-    // Glide
-    if (state.glideTime > 0.0f)
-        pitch = targetPitch + (pitch - targetPitch) * settings.glideFactor;
-    else
-        pitch = targetPitch;
+    pitch = glidedPitch (state, settings.glideFactor, pitch, targetPitch);
 
     // The LFO, vibrato and pulse-width phases move first; their sines come from one vector.
     const bool wrapped = advanceTickPhase (lfoPhase, settings.lfoStep);
@@ -74,8 +71,7 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings, V
     advanceTickPhase (pwmPhase, settings.pwmStep);
     const Float4 sines = sineOfCycle (Float4 { inCycle (lfoPhase), inCycle (vibratoPhase), inCycle (pwmPhase), 0.0f });
 
-    // LFO
-
+    // LFO: sample-and-hold and the random waves draw; the others are the lanes' too.
     if (state.sampleHold)
     {
         if (wrapped || sampleCount == 0)
@@ -83,59 +79,26 @@ void Voice::controlTick (const LineState& state, const TickSettings& settings, V
 
         lfoValue = sampleHoldValue;
     }
+    else if (isPeriodicWave (state.lfoWave))
+    {
+        lfoValue = periodicLfo (state.lfoWave, lfoPhase, [&sines] (float) { return sines[0]; });
+    }
+    else if (state.lfoWave == 5)
+    {
+        lfoValue = 2.0f * nextUniform() - 1.0f;
+    }
     else
     {
-        const float phi = lfoPhase;
-
-        switch (state.lfoWave)
-        {
-            case 0:  lfoValue = sines[0]; break;
-            case 1:  lfoValue = 2.0f * phi - 1.0f; break;
-            case 2:  lfoValue = 1.0f - 2.0f * phi; break;
-            case 3:  lfoValue = 1.0f - 4.0f * std::abs (phi - 0.5f); break;
-            case 4:  lfoValue = phi < 0.5f ? 1.0f : -1.0f; break;
-            case 5:  lfoValue = 2.0f * nextUniform() - 1.0f; break;
-            default:
-                pinkState = 0.9f * pinkState + 0.3f * (2.0f * nextUniform() - 1.0f);
-                lfoValue = juce::jlimit (-1.0f, 1.0f, 2.0f * pinkState);
-                break;
-        }
+        pinkState = 0.9f * pinkState + 0.3f * (2.0f * nextUniform() - 1.0f);
+        lfoValue = juce::jlimit (-1.0f, 1.0f, 2.0f * pinkState);
     }
 
-    const float factor = state.lfoRoute == 2 ? state.modWheel
-                       : state.lfoRoute == 1 ? modEnv
-                                             : 1.0f;
-    const float m = factor * (lfoValue * state.lfoAmount);
-
-    // Vibrato and pitch
-    const float vib = state.vibratoDepth * sines[1];
-
-    const float base = state.glissando ? std::round ((pitch - 5.0f) * 12.0f) / 12.0f + 5.0f : pitch;
-    const float p = base + (vib + state.pitchOffset);
-
-    const int destination = state.lfoDestination;
-    segment.pulsePitch = (destination == 0 || destination == 2) ? p + m : p;
-    segment.wavePitch = (destination == 1 || destination == 2) ? p + m : p;
-
-    // Pulse width
-    float width = state.pulseWidth + state.pwmDepth * sines[2];
-    if (destination == 6)
-        width += 0.4f * m;
-    pulseWidth = juce::jlimit (0.04f, 0.96f, width);
-
-    // Filter cutoffs
-    float lowCutoff = state.lpfCutoff + lowEnv * state.lpfEnvAmount + (pitch - 5.0f) * state.lpfKeyTrack
-                    + velocity * state.lpfVelocity + state.aftertouch * state.lpfAftertouch;
-    float highCutoff = state.hpfCutoff + highEnv * state.hpfEnvAmount + velocity * state.hpfVelocity
-                     + state.aftertouch * state.hpfAftertouch;
-
-    if (destination == 3 || destination == 5)
-        lowCutoff += 5.0f * m;
-    if (destination == 4 || destination == 5)
-        highCutoff += 5.0f * m;
-
-    segment.lowCutoff = lowCutoff;
-    segment.highCutoff = highCutoff;
+    const auto outcome = tickOutcome (state, pitch, lfoValue, sines[1], sines[2], lowEnv, highEnv, modEnv, velocity);
+    segment.pulsePitch = outcome.pulsePitch;
+    segment.wavePitch = outcome.wavePitch;
+    pulseWidth = outcome.pulseWidth;
+    segment.lowCutoff = outcome.lowCutoff;
+    segment.highCutoff = outcome.highCutoff;
 
     // Start delay
     if (delayPending)
@@ -160,8 +123,7 @@ int Voice::controlChunk (VoiceChunk& chunk, int numSamples, const LineState& sta
 
 bool Voice::ticksMayWait (const LineState& state) const noexcept
 {
-    return active && ! delayPending && ! state.sampleHold && state.lfoWave >= 0 && state.lfoWave <= 4
-        && state.waveIndex != 0;
+    return active && ! delayPending && ! state.sampleHold && isPeriodicWave (state.lfoWave) && state.waveIndex != 0;
 }
 
 int Voice::controlRuns (VoiceChunk& chunk, int numSamples, const LineState& state, const TickSettings& settings,
