@@ -7,10 +7,6 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace
 {
-    // Interface identifier of Steinberg::Vst::IUnitHandler, spelt out so that no VST3 SDK
-    // source needs to be linked into formats other than the VST3.
-    const Steinberg::TUID unitHandlerIid = INLINE_UID (0x4B5147F8, 0x4654486B, 0x8DAB30BA, 0x163A3C56);
-
     // The framework's VST3 client gives its program list the identifier of its program
     // parameter, 'prst'.
     constexpr Steinberg::Vst::ProgramListID programListId = 0x70727374;
@@ -28,7 +24,7 @@ void ProgramListNotice::send()
         return;
 
     Steinberg::Vst::IUnitHandler* unitHandler = nullptr;
-    if (handler->queryInterface (unitHandlerIid, reinterpret_cast<void**> (&unitHandler)) != Steinberg::kResultOk
+    if (handler->queryInterface (Steinberg::Vst::IUnitHandler_iid, reinterpret_cast<void**> (&unitHandler)) != Steinberg::kResultOk
         || unitHandler == nullptr)
         return;
 
