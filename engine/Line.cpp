@@ -122,13 +122,14 @@ void Line::renderTogether (Line* const* lines, float* const* buffers, const Line
     // passes of all its voices, the tuning of their ticks, the oscillators of the voices that
     // run the whole chunk together; then the filters of those voices of all lines together,
     // and the output sums in voice order. Lines share nothing, so the order between them
-    // changes no sample. A line with no voice sounding adds nothing.
+    // changes no sample. A line with no voice sounding adds nothing; a line with no buffer
+    // goes no further than the control passes.
     jassert (count <= maxTogether);
     int sounding[maxTogether];      // the lines' indexes
     int numSounding = 0;
 
     for (int i = 0; i < count && i < maxTogether; ++i)
-        if (lines[i]->beginRender (*states[i]))
+        if (lines[i]->beginRender (*states[i], buffers[i] != nullptr))
             sounding[numSounding++] = i;
 
     // Every voice of the sounding lines, for the envelopes stepped ahead.
@@ -158,7 +159,11 @@ void Line::renderTogether (Line* const* lines, float* const* buffers, const Line
         for (int l = 0; l < numSounding; ++l)
         {
             const int i = sounding[l];
-            grouped += lines[i]->beginChunk (length, *states[i], group + grouped, groupChunks + grouped);
+
+            if (buffers[i] != nullptr)
+                grouped += lines[i]->beginChunk (length, *states[i], group + grouped, groupChunks + grouped);
+            else
+                lines[i]->keepTimeChunk (length, *states[i]);
         }
 
         Voice::filterChunks (group, groupChunks, grouped);
@@ -166,17 +171,27 @@ void Line::renderTogether (Line* const* lines, float* const* buffers, const Line
         for (int l = 0; l < numSounding; ++l)
         {
             const int i = sounding[l];
-            lines[i]->endChunk (buffers[i] + start + done, *states[i]);
+
+            if (buffers[i] != nullptr)
+                lines[i]->endChunk (buffers[i] + start + done, *states[i]);
         }
 
         done += length;
     }
 }
 
-bool Line::beginRender (const LineState& state) noexcept
+bool Line::beginRender (const LineState& state, bool heard) noexcept
 {
     if (std::none_of (voices.begin(), voices.end(), [] (const Voice& v) { return v.active; }))
+    {
+        if (heard)
+        {
+            keptTime = false;
+            untuned.fill (false);
+        }
+
         return false;
+    }
 
     const Voice::SettingsSource source (state);
 
@@ -186,10 +201,49 @@ bool Line::beginRender (const LineState& state) noexcept
         settings = Voice::TickSettings (state);
     }
 
+    if (! heard)
+    {
+        keptTime = true;
+        return true;
+    }
+
+    if (keptTime)
+    {
+        // Heard again: each voice takes what its last tick works out, as the runs that go on
+        // from it read that, and its filters start from rest.
+        Voice* tuned[numVoices];
+        VoiceChunk* tunedChunks[numVoices];
+        int numTuned = 0;
+
+        for (int v = 0; v < numVoices; ++v)
+        {
+            auto& voice = voices[(size_t) v];
+
+            if (! voice.active)
+                continue;
+
+            voice.lpf.rest();
+            voice.hpf.rest();
+
+            if (untuned[(size_t) v])
+            {
+                auto& chunk = chunks[(size_t) v];
+                chunk.segments[0] = untunedTicks[(size_t) v];
+                chunk.numSegments = 1;
+                tuned[numTuned] = &voice;
+                tunedChunks[numTuned++] = &chunk;
+            }
+        }
+
+        Voice::tuneChunks (tuned, tunedChunks, numTuned, state, settings);
+        untuned.fill (false);
+        keptTime = false;
+    }
+
     return true;
 }
 
-int Line::beginChunk (int length, const LineState& state, Voice** group, VoiceChunk** groupChunks)
+void Line::controlChunks (int length, const LineState& state)
 {
     // Voices whose ticks may wait for their runs go through the control pass together.
     Voice* waiting[numVoices];
@@ -213,6 +267,34 @@ int Line::beginChunk (int length, const LineState& state, Voice** group, VoiceCh
     }
 
     Voice::controlChunks (waiting, waitingChunks, numWaiting, length, state, settings);
+}
+
+void Line::keepTimeChunk (int length, const LineState& state)
+{
+    controlChunks (length, state);
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        const auto& chunk = chunks[(size_t) v];
+
+        if (chunk.length == 0)
+            continue;
+
+        for (int s = chunk.numSegments; --s >= 0;)
+        {
+            if (chunk.segments[s].ticked)
+            {
+                untunedTicks[(size_t) v] = chunk.segments[s];
+                untuned[(size_t) v] = true;
+                break;
+            }
+        }
+    }
+}
+
+int Line::beginChunk (int length, const LineState& state, Voice** group, VoiceChunk** groupChunks)
+{
+    controlChunks (length, state);
 
     Voice* tuned[numVoices];
     VoiceChunk* tunedChunks[numVoices];
@@ -259,13 +341,6 @@ void Line::endChunk (float* out, const LineState& state) noexcept
             voices[(size_t) v].endChunk (chunks[(size_t) v], out, state);
 }
 
-void Line::endReleased() noexcept
-{
-    for (auto& voice : voices)
-        if (voice.active && ! voice.gate)
-            voice.silence();
-}
-
 void Line::hardSilence() noexcept
 {
     for (auto& voice : voices)
@@ -287,6 +362,8 @@ void Line::reset()
     ageCounter = 0;
     settingsSource = Voice::SettingsSource { LineState {} };
     settings = Voice::TickSettings { LineState {} };
+    untuned.fill (false);
+    keptTime = false;
 }
 
 } // namespace Orv

@@ -30,18 +30,23 @@ public:
     /** Releases every sounding voice and forgets held notes (also the arpeggiator's keys). */
     void releaseAll();
 
-    /** Adds every voice into buffer[start .. start + numSamples - 1]. */
+    /** Adds every voice into buffer[start .. start + numSamples - 1]. With no buffer the line
+        only keeps time (see renderTogether). */
     void render (float* buffer, int start, int numSamples, const LineState& state);
 
     /** Renders up to maxTogether lines over the same samples, each as its render() would
         (line i into buffers[i] with states[i]), with the filters of all their voices run side
-        by side. */
+        by side.
+
+        A line given no buffer (nullptr) is one nobody hears: its voices keep time without
+        sound. Ticks, envelopes, glide, LFOs, start delays and the noise draws run as they
+        would, so notes start, move on and end (releases too) on time; the oscillators, the
+        filters and the output sum are left out. The ticks' tuning waits: the last tick of each
+        voice is tuned when the line is heard again, and its oscillators then go on from the
+        phases where they stopped and its filters start from rest. */
     static constexpr int maxTogether = 2;
     static void renderTogether (Line* const* lines, float* const* buffers, const LineState* const* states, int count,
                                 int start, int numSamples);
-
-    /** Stops at once every voice that was released and still sounds; held voices stay. */
-    void endReleased() noexcept;
 
     /** Stops every voice at once, empties the note stack and the arpeggiator's keys. */
     void hardSilence() noexcept;
@@ -69,10 +74,23 @@ private:
     /** Adds the voices' output of a chunk whose filters ran into out, in voice order. */
     void endChunk (float* out, const LineState& state) noexcept;
 
-    /** Whether a voice sounds; if so, brings the tick settings up to the state. */
-    bool beginRender (const LineState& state) noexcept;
+    /** Whether a voice sounds; if so, brings the tick settings up to the state, and for a line
+        heard again after keeping time, tunes its voices' last ticks and clears their filters. */
+    bool beginRender (const LineState& state, bool heard) noexcept;
+
+    /** The control pass of a chunk for every voice (those whose ticks may wait together). */
+    void controlChunks (int length, const LineState& state);
+
+    /** A chunk of a line nobody hears: the control pass of every voice, keeping each voice's
+        last tick for the tuning that waits. */
+    void keepTimeChunk (int length, const LineState& state);
 
     std::array<VoiceChunk, numVoices> chunks;     // render scratch, one per voice
+
+    // While the line keeps time unheard: the last tick of each voice, still to be tuned.
+    std::array<VoiceChunk::Segment, numVoices> untunedTicks {};
+    std::array<bool, numVoices> untuned {};
+    bool keptTime = false;
 
     // The tick settings of the last snapshot rendered, and their source: a block renders in
     // several calls with the same snapshot.

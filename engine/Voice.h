@@ -167,6 +167,12 @@ struct VoiceFilter
         band = bp;
         high = x - k * bp - lp;
     }
+
+    /** Clears what the filter holds of past samples; its coefficients stay. */
+    void rest() noexcept
+    {
+        ic1eq = ic2eq = low = band = high = 0.0f;
+    }
 };
 
 /** One note of a line: pulse, wave-table (or noise) and sine/sub oscillators, low-pass and

@@ -195,16 +195,11 @@ void OrvProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     buildState (0, lineStates[0], bpm);
     buildState (1, lineStates[1], bpm);
 
-    // A line the output stage cannot hear in this block is not rendered: its buffer stays
-    // silent, which changes no output sample. Its voices still take every note event but
-    // stand still, so that when the line is heard again its held notes sound on from where
-    // they stood; its released voices end at once, as nobody would hear their tails.
+    // A line the output stage cannot hear in this block makes no sound: its buffer stays
+    // silent, which changes no output sample. Its voices still take every note event and keep
+    // time, so that when the line is heard again its notes sound at the stage they reached.
     const auto routing = readRouting();
     const bool heard[2] = { everyLine || routing.hears (0), everyLine || routing.hears (1) };
-
-    for (int line = 0; line < 2; ++line)
-        if (! heard[line])
-            lines[(size_t) line].endReleased();
 
     for (int ch = 0; ch < 2; ++ch)
         juce::FloatVectorOperations::clear (lineBuffer.getWritePointer (ch), n);
@@ -257,22 +252,13 @@ void OrvProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
         // The lines share nothing, so both render after both took their notes; together, their
         // voices' filters run side by side.
-        Orv::Line* heardLines[2];
-        float* buffers[2];
-        const Orv::LineState* states[2];
-        int count = 0;
+        // An unheard line gets no buffer: it only keeps time.
+        Orv::Line* const both[2] = { &lines[0], &lines[1] };
+        float* const buffers[2] = { heard[0] ? lineBuffer.getWritePointer (0) : nullptr,
+                                    heard[1] ? lineBuffer.getWritePointer (1) : nullptr };
+        const Orv::LineState* const states[2] = { &lineStates[0], &lineStates[1] };
 
-        for (int line = 0; line < 2; ++line)
-        {
-            if (! heard[line])
-                continue;
-            heardLines[count] = &lines[(size_t) line];
-            buffers[count] = lineBuffer.getWritePointer (line);
-            states[count] = &lineStates[(size_t) line];
-            ++count;
-        }
-
-        Orv::Line::renderTogether (heardLines, buffers, states, count, start, length);
+        Orv::Line::renderTogether (both, buffers, states, 2, start, length);
     }
 
     midi.clear();

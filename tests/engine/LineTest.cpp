@@ -515,3 +515,51 @@ TEST (Line, TicksSideBySideGiveEachVoiceItsOwn)
         }
     }
 }
+
+TEST (Line, KeepingTimeUnheardThenHeardTakesTheLastTickFiltersFromRest)
+{
+    // A line that kept time with no buffer and one that sounded all along: the same voice
+    // state, and heard again between two ticks the first runs read what the last tick worked
+    // out (pitch and filter), with the filters starting from rest.
+    auto s = OrvTest::typicalState();
+    s.vibratoDepth = 0.05f;
+    s.lfoAmount = 0.5f;
+    Line heard, unheard;
+    for (auto* line : { &heard, &unheard })
+    {
+        for (size_t v = 0; v < Line::numVoices; ++v)
+            line->voices[v].random.setSeed ((juce::int64) v + 1);
+        for (int note : { 48, 55, 64 })
+            line->noteOn (note, 0.9f, s, false);
+    }
+
+    render (heard, s, 1000);
+    unheard.render (nullptr, 0, 1000, s);
+
+    for (size_t v = 0; v < 3; ++v)
+    {
+        const auto& a = heard.voices[v];
+        const auto& b = unheard.voices[v];
+        EXPECT_EQ (a.sampleCount, b.sampleCount);
+        EXPECT_EQ (a.ampEnv.value, b.ampEnv.value);
+        EXPECT_EQ (a.pitch, b.pitch);
+    }
+
+    // 1000 is 8 past a tick: five samples heard run on from it.
+    std::vector<float> out (5, 0.0f);
+    render (heard, s, 5);
+    unheard.render (out.data(), 0, 5, s);
+
+    for (size_t v = 0; v < 3; ++v)
+    {
+        const auto& a = heard.voices[v];
+        const auto& b = unheard.voices[v];
+        EXPECT_EQ (a.pulseIncrement, b.pulseIncrement);
+        EXPECT_EQ (a.waveIncrement, b.waveIncrement);
+        EXPECT_EQ (a.mipTable, b.mipTable);
+        EXPECT_EQ (a.lpf.a1, b.lpf.a1);
+        EXPECT_EQ (a.hpf.a2, b.hpf.a2);
+    }
+    EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float x) { return std::isfinite (x) && std::abs (x) < 4.0f; }));
+    EXPECT_TRUE (std::any_of (out.begin(), out.end(), [] (float x) { return x != 0.0f; }));
+}

@@ -137,41 +137,120 @@ TEST (UnheardLine, RoutingTellsWhichLinesReachTheOutput)
     }
 }
 
-TEST (UnheardLine, TakesItsNotesButStandsStillAndLetsReleasedVoicesGo)
+TEST (UnheardLine, TakesItsNotesAndKeepsTime)
 {
-    Rig rig;
-    rig.set ("Line B Mxer Volume", 0.0f);
-    rig.chord (true);
-    rig.run (4);
+    // Unheard, a line's voices move on exactly as heard ones do: envelopes, glide, LFO and
+    // vibrato; released voices end on the same sample; only their oscillators stand still.
+    Rig heard, unheard;
+    unheard.set ("Line B Mxer Volume", 0.0f);
 
-    // Both lines took the chord; only Line A's voices moved.
-    EXPECT_EQ (rig.active (0), 5);
-    EXPECT_EQ (rig.active (1, true), 5);
-    for (int v = 0; v < 5; ++v)
+    for (auto* rig : { &heard, &unheard })
     {
-        EXPECT_GT (rig.processor.lines[0].voices[(size_t) v].ampEnv.value, 0.0f);
-        EXPECT_EQ (rig.processor.lines[1].voices[(size_t) v].ampEnv.value, 0.0f);
+        rig->set ("Line B Glide Amount", 4.0f);
+        rig->set ("Line B Vibrato Amount", 3.0f);
+        rig->set ("Line B LFO Mod Amount", 5.0f);
+        rig->set ("Line B LPF Env Mod", 6.0f);
+        rig->chord (true);
     }
 
-    // Note-offs reach it; its released voices end by the next block, Line A's release on.
-    rig.chord (false);
-    rig.run (2);
-    EXPECT_EQ (rig.active (1), 0);
-    EXPECT_GT (rig.active (0), 0);
+    const auto expectSameVoices = [&] (int block)
+    {
+        for (size_t v = 0; v < Orv::Line::numVoices; ++v)
+        {
+            const auto& a = heard.processor.lines[1].voices[v];
+            const auto& b = unheard.processor.lines[1].voices[v];
+            ASSERT_EQ (a.active, b.active) << block << " " << v;
+            EXPECT_EQ (a.ampEnv.stage, b.ampEnv.stage) << block << " " << v;
+            EXPECT_EQ (a.ampEnv.value, b.ampEnv.value) << block << " " << v;
+            EXPECT_EQ (a.lpfEnv.value, b.lpfEnv.value) << block << " " << v;
+            EXPECT_EQ (a.pitch, b.pitch) << block << " " << v;
+            EXPECT_EQ (a.lfoPhase, b.lfoPhase) << block << " " << v;
+            EXPECT_EQ (a.sampleCount, b.sampleCount) << block << " " << v;
+        }
+    };
 
-    // So does an all-notes-off.
-    rig.chord (true);
-    rig.run (1);
-    rig.midi.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), 0);
-    rig.run (1);
-    EXPECT_EQ (rig.active (1), 0);
+    for (int block = 0; block < 40; ++block)
+    {
+        heard.run (1);
+        unheard.run (1);
+        expectSameVoices (block);
+    }
+
+    EXPECT_EQ (unheard.active (1, true), 5);
+    EXPECT_GT (unheard.processor.lines[1].voices[0].ampEnv.value, 0.0f);
+
+    // Released, they end where their envelopes end, not before.
+    heard.chord (false);
+    unheard.chord (false);
+    for (int block = 0; block < 200 && heard.active (1) > 0; ++block)
+    {
+        heard.run (1);
+        unheard.run (1);
+        expectSameVoices (100 + block);
+    }
+    EXPECT_EQ (unheard.active (1), 0);
+
+    // An all-notes-off silences it too.
+    unheard.chord (true);
+    unheard.run (1);
+    unheard.midi.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), 0);
+    unheard.run (1);
+    EXPECT_EQ (unheard.active (1), 0);
+}
+
+TEST (UnheardLine, BroughtInSoundsAtTheLevelItsNotesReached)
+{
+    // A line raised 300 ms into a chord sounds as loud over the next half second as one heard
+    // all along: a percussive sound has decayed by then, a slow pad has come part way up.
+    struct Case { const char* name; float attack, decay, sustain; };
+    const Case cases[] = {
+        { "percussive", 0.0f, 5.0f, 0.0f },
+        { "pad", 6.0f, 5.0f, 8.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig reference, lifted;
+        for (auto* rig : { &reference, &lifted })
+        {
+            rig->set ("Line A Mixer Volume", 0.0f);
+            rig->set ("Reverb Mix", 0.0f);
+            rig->set ("ChorusOnOff", 0.0f);
+            rig->set ("Line B Amp Attack", c.attack);
+            rig->set ("Line B Amp Decay", c.decay);
+            rig->set ("Line B Amp Sustain", c.sustain);
+            rig->chord (true);
+        }
+        lifted.set ("Line B Mxer Volume", 0.0f);
+
+        const int before = (int) (0.3 * rate) / blockSize;
+        const int after = (int) (0.5 * rate) / blockSize;
+        reference.run (before);
+        lifted.run (before);
+        lifted.set ("Line B Mxer Volume", 6.0f);
+
+        std::vector<float> expected, got;
+        reference.run (after, &expected);
+        lifted.run (after, &got);
+
+        const auto rmsDb = [] (const std::vector<float>& x)
+        {
+            double sum = 0.0;
+            for (float v : x)
+                sum += (double) v * v;
+            return 10.0 * std::log10 (sum / (double) x.size() + 1e-30);
+        };
+
+        ASSERT_GT (rmsDb (expected), -80.0) << c.name;
+        EXPECT_NEAR (rmsDb (got), rmsDb (expected), 1.0) << c.name;
+    }
 }
 
 TEST (UnheardLine, HeardAgainSoundsOnWithoutAClickAndEndsOnRelease)
 {
     // The reference hears Line B all along; the other lifts its level from 0 while the chord is
-    // held (the held voices then begin where they stood: at their attack), and in the second
-    // round drops it to 0 and lifts it again mid-note.
+    // held, and in the second round drops it to 0 and lifts it again mid-note: the voices come
+    // in where their envelopes stand, their filters from rest.
     for (bool midNote : { false, true })
     {
         Rig reference, lifted;
