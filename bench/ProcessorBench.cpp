@@ -2,7 +2,8 @@
 // 32, where the fixed cost of a block weighs most), with sixteen sounding voices (eight per
 // line) and echo, chorus and reverb on, with no notes at all, and with a built-in program's
 // key or chord held; a program with a line nobody hears; and the first block of a fresh
-// instance. Reported as the counter "ms_cpu_per_s_audio".
+// instance. Reported as the counter "ms_cpu_per_s_audio". Last, note-ons that never get their
+// note-off, with and without the arpeggiators taking the keys: the worst and mean block.
 
 #include <benchmark/benchmark.h>
 
@@ -258,9 +259,111 @@ namespace
     }
 }
 
+namespace
+{
+    // Note-ons with no note-off, as a stuck controller, a pad that sends only note-ons or a
+    // damaged MIDI file deliver them: keys struck again and again, repeats and distinct notes.
+    // Argument: 0 arpeggiators off, 1 keys routed to the arpeggiators only ("B"), 2 to the
+    // arpeggiators and the lines ("A+B"); the arpeggiators run Up+Down over four octaves.
+    // Blocks of 256 at 48 kHz; each block is timed on its own.
+    int strayNote (long i) { return 36 + (int) ((i * 7) % 61); }
+
+    std::unique_ptr<OrvProcessor> strayNoteProcessor (int routing)
+    {
+        constexpr int blockSize = 256;
+        auto processor = std::make_unique<OrvProcessor>();
+        processor->setRateAndBufferSizeDetails (rate, blockSize);
+        processor->prepareToPlay (rate, blockSize);
+        typicalPatch (*processor, true);
+
+        if (routing > 0)
+        {
+            setBoth (*processor, "Arp Mode", 3.0f);                    // "Up+Down"
+            setBoth (*processor, "Arp Oct Range", 3.0f);               // four octaves
+            setBoth (*processor, "Arp Keys Selector", (float) routing);
+            set (*processor, "Line A Clock Divide", 22.0f);             // "16"
+            set (*processor, "Line B Arp Clock Divide", 22.0f);
+        }
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);      // takes the program change of construction
+        return processor;
+    }
+
+    struct BlockTimes
+    {
+        double worst = 0.0, total = 0.0;
+        long count = 0;
+
+        // Processes one block, timed on its own.
+        void run (benchmark::State& state, OrvProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            processor.processBlock (buffer, midi);
+            const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+            benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+            state.SetIterationTime (seconds);
+            worst = std::max (worst, seconds);
+            total += seconds;
+            ++count;
+        }
+
+        void report (benchmark::State& state) const
+        {
+            state.counters["worst_ms"] = worst * 1000.0;
+            state.counters["mean_ms"] = count > 0 ? total / (double) count * 1000.0 : 0.0;
+        }
+    };
+
+    // 100,000 note-ons spread over one block, the same instance taking one such block per
+    // iteration: lists that grow with every key make each block slower than the one before.
+    void StrayNotesInOneBlock (benchmark::State& state)
+    {
+        constexpr long notes = 100000;
+        auto processor = strayNoteProcessor ((int) state.range (0));
+        juce::AudioBuffer<float> buffer (2, 256);
+
+        // Filled from the last position back, so that each event finds its place at once.
+        juce::MidiBuffer flood, midi;
+        for (int position = 255; position >= 0; --position)
+            for (long i = position; i < notes; i += 256)
+                flood.addEvent (juce::MidiMessage::noteOn (1, strayNote (i), (juce::uint8) 100), position);
+
+        BlockTimes times;
+        for (auto _ : state)
+        {
+            midi = flood;
+            times.run (state, *processor, buffer, midi);
+        }
+
+        times.report (state);
+    }
+
+    // One note-on in every block, 100,000 blocks (about nine minutes of audio).
+    void StrayNoteEveryBlock (benchmark::State& state)
+    {
+        auto processor = strayNoteProcessor ((int) state.range (0));
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        BlockTimes times;
+
+        for (auto _ : state)
+        {
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, strayNote (times.count), (juce::uint8) 100), (int) (times.count % 256));
+            times.run (state, *processor, buffer, midi);
+        }
+
+        times.report (state);
+    }
+}
+
 BENCHMARK (SixteenVoicesAllEffects)->Unit (benchmark::kMicrosecond)->MinTime (2.0)->Arg (256)->Arg (32);
 BENCHMARK (Idle)->Unit (benchmark::kMicrosecond)->MinTime (2.0)->Arg (256)->Arg (32);
 BENCHMARK (SoftHorns)->Unit (benchmark::kMicrosecond)->MinTime (5.0)->Arg (1)->Arg (8);
 BENCHMARK (UnheardLineChord)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
 BENCHMARK (FirstBlockWithChord)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (200)->Arg (0)->Arg (1);
+BENCHMARK (StrayNotesInOneBlock)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4)->Arg (0)->Arg (1)->Arg (2);
+BENCHMARK (StrayNoteEveryBlock)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (100000)->Arg (0)->Arg (1)->Arg (2);
 BENCHMARK_MAIN();

@@ -13,16 +13,24 @@ namespace
                     keys.end());
     }
 
+    // Appends a key; at the bound the oldest entry makes room.
+    void append (std::vector<Arpeggiator::Key>& keys, Arpeggiator::Key key)
+    {
+        if (keys.size() >= Arpeggiator::maxKeys)
+            keys.erase (keys.begin());
+        keys.push_back (key);
+    }
+
     // Counters run on without bound; they wrap instead of overflowing.
     int nextCount (int count) noexcept { return (int) ((unsigned int) count + 1u); }
 }
 
 Arpeggiator::Arpeggiator()
 {
-    held.reserve (reservedKeys);
-    pattern.reserve (reservedKeys);
-    sorted.reserve (reservedKeys);
-    stepList.reserve (reservedKeys * 8);
+    held.reserve (maxKeys);
+    pattern.reserve (maxKeys);
+    sorted.reserve (maxKeys);
+    stepList.reserve (maxSteps);
 }
 
 void Arpeggiator::noteOn (int note, float velocity)
@@ -31,9 +39,9 @@ void Arpeggiator::noteOn (int note, float velocity)
         pattern.clear();
 
     allReleased = false;
-    held.push_back ({ note, velocity });
+    append (held, { note, velocity });
     removeNote (pattern, note);
-    pattern.push_back ({ note, velocity });
+    append (pattern, { note, velocity });
 }
 
 void Arpeggiator::noteOff (int note)
@@ -73,7 +81,9 @@ void Arpeggiator::buildStepList (const Settings& settings)
 
     stepList.clear();
 
-    for (int o = 0; o < settings.octaves; ++o)
+    const int octaves = std::min (settings.octaves, maxOctaves);
+
+    for (int o = 0; o < octaves; ++o)
         for (const auto& key : sorted)
             stepList.push_back ({ key.note + 12 * o, key.velocity });
 

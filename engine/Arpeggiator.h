@@ -11,8 +11,9 @@ namespace Orv
     next note of the sorted pattern, spread over octaves and ordered by the mode, unless its
     gate step is off, and switches it off after a fixed part of the step.
 
-    The lists a step builds (sorted copy, octave list, reversed list) live in storage reserved
-    at construction, so stepping allocates nothing in ordinary use. */
+    Every list (held keys, pattern, and the sorted copy and step list a step builds) is bounded
+    and lives in storage reserved at construction, so nothing here allocates once built,
+    whatever arrives. */
 class Arpeggiator
 {
 public:
@@ -45,9 +46,19 @@ public:
         bool on;
     };
 
-    /** Room reserved for held keys and the pattern; the step lists get eight times as much
-        (four octaves, doubled by the back-and-forth modes). */
-    static constexpr std::size_t reservedKeys = 128 * 4 * 2;
+    /** The most entries `held` and `pattern` keep: one for every MIDI key. Keys struck again
+        and again with no release (a stuck controller, a pad that sends only note-ons, a
+        damaged file) would otherwise grow them without end; a key that arrives at a full list
+        drops the list's oldest entry, so the most recent keys play. In ordinary play the
+        bound is never reached: the latched pattern holds each key once, and the held keys
+        fill it only when 128 key presses wait for their release. */
+    static constexpr std::size_t maxKeys = 128;
+
+    /** The most octaves a step list spans (block processing asks for one to four). */
+    static constexpr int maxOctaves = 4;
+
+    /** The longest step list: every key in each octave, doubled by the back-and-forth modes. */
+    static constexpr std::size_t maxSteps = maxKeys * maxOctaves * 2;
 
     Arpeggiator();
 

@@ -3,6 +3,7 @@
 #include "engine/Arpeggiator.h"
 
 #include <cmath>
+#include <set>
 
 using Orv::Arpeggiator;
 using Event = Orv::Arpeggiator::Event;
@@ -314,4 +315,53 @@ TEST (Arpeggiator, ZeroLengthAdvanceStillCopiesTheKeys)
     arp.advance (0, 44100.0, 120.0, settingsFor (1), out);
     EXPECT_TRUE (arp.pattern.empty());
     EXPECT_TRUE (out.empty());
+}
+
+TEST (Arpeggiator, NoteOnsThatNeverEndKeepTheListsBoundedAndPlayTheLatestKeys)
+{
+    // A stuck controller: keys struck again and again, repeats and distinct notes, no note-off.
+    const auto stray = [] (int i) { return 20 + (i * 7) % 90; };
+    constexpr int strikes = 100000;
+    constexpr auto bound = Arpeggiator::maxKeys;
+    const auto s = fast (settingsFor (3, 4));
+
+    Arpeggiator arp;
+    for (int i = 0; i < strikes; ++i)
+    {
+        arp.noteOn (stray (i), 0.5f);
+        if (i % 1000 == 999)
+            run (arp, s, 32);
+    }
+
+    // The oldest strikes made room: the latest ones are held, in the order they came.
+    ASSERT_EQ (arp.held.size(), bound);
+    for (size_t k = 0; k < bound; ++k)
+        ASSERT_EQ (arp.held[k].note, stray (strikes - (int) bound + (int) k)) << k;
+    EXPECT_LE (arp.pattern.size(), bound);
+
+    // Strikes of three keys that fill the list leave only those keys in the arpeggio.
+    const int keys[] = { 60, 64, 67 };
+    for (size_t i = 0; i < bound; ++i)
+        arp.noteOn (keys[i % 3], 1.0f);
+    const auto notes = notesOn (run (arp, fast (settingsFor (1)), 9 * 2 * (long) bound));
+    ASSERT_GE (notes.size(), bound);
+    EXPECT_EQ (std::set<int> (notes.begin(), notes.end()), (std::set<int> { 60, 64, 67 }));
+
+    // Releasing them empties the held keys.
+    for (int note : keys)
+        arp.noteOff (note);
+    EXPECT_TRUE (arp.held.empty());
+    EXPECT_TRUE (arp.allReleased);
+
+    // The latched pattern holds each note once; more distinct notes than the bound keep the latest.
+    auto latched = fast (settingsFor (1));
+    latched.hold = true;
+    latched.hostPlaying = true;
+    Arpeggiator latch;
+    for (int note = 0; note < 300; ++note)
+        latch.noteOn (note, 1.0f);
+    run (latch, latched, 32);
+    ASSERT_EQ (latch.pattern.size(), bound);
+    EXPECT_EQ (latch.pattern.front().note, 300 - (int) bound);
+    EXPECT_EQ (latch.pattern.back().note, 299);
 }

@@ -102,3 +102,39 @@ TEST (RealTime, RenderingPlayingArpeggiatingAndEchoingDoNotAllocate)
 
     EXPECT_GT (played, 1000);
 }
+
+TEST (RealTime, ArpeggiatorKeysThatNeverEndDoNotAllocate)
+{
+    // Note-ons with no note-off: repeats, every key, and notes past the keyboard (data bytes
+    // of damaged MIDI), unlatched and latched, over the longest step lists.
+    Orv::Arpeggiator arp;
+    std::vector<Orv::Arpeggiator::Event> events;
+    events.reserve (64);
+
+    Orv::Arpeggiator::Settings settings;
+    settings.mode = 5;
+    settings.octaves = 4;
+    settings.stepBeats = 0.0;
+
+    int played = 0;
+    {
+        const CountAllocations guard;
+
+        for (int i = 0; i < 50000; ++i)
+        {
+            arp.noteOn (i % 3 == 0 ? 60 : (i * 7) % 256, 0.5f);
+
+            if (i % 100 == 99)
+            {
+                settings.hold = settings.hostPlaying = i >= 25000;
+                events.clear();
+                arp.advance (32, 44100.0, 120.0, settings, events);
+                played += (int) events.size();
+            }
+        }
+
+        EXPECT_EQ (guard.count(), 0);
+    }
+
+    EXPECT_GT (played, 1000);
+}

@@ -128,6 +128,26 @@ namespace
           },
           80 },
 
+        { "note-ons that never end, into both arpeggiators",
+          [] (OrvProcessor& p)
+          {
+              allEffectsOn (p);
+              set (p, "Line A Arp Mode", 3.0f);                        // "Up+Down"
+              set (p, "Line B Arp Mode", 5.0f);                        // "Up+Down:2"
+              setBoth (p, "Arp Oct Range", 3.0f);                      // four octaves
+              set (p, "Line A Arp Keys Selector", 1.0f);               // "B": the arpeggiator alone
+              set (p, "Line B Arp Keys Selector", 2.0f);               // "A+B": arpeggiator and line
+              set (p, "Line B Mono Mode", 0.0f);                       // "On": the note stack takes them too
+              set (p, "Line A Clock Divide", 22.0f);                   // "16"
+              set (p, "Line B Arp Clock Divide", 22.0f);
+          },
+          [] (OrvProcessor&, int block, juce::MidiBuffer& midi)
+          {
+              for (int i = 0; i < 200; ++i)
+                  midi.addEvent (juce::MidiMessage::noteOn (1, ((block * 200 + i) * 7) % 128, (juce::uint8) 100), i % 64);
+          },
+          40 },
+
         { "controllers, key split and hard silence",
           [] (OrvProcessor& p)
           {
