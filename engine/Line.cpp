@@ -7,8 +7,10 @@ namespace Orv
 
 namespace
 {
-    // Room for every note a key or an arpeggiator octave can produce.
-    constexpr size_t reservedStackNotes = 256;
+    // Room for every note a key or an arpeggiator octave can produce: notes are unique in the
+    // stack, a key's note is a data byte (0 to 255 in a damaged stream) and the arpeggiator
+    // adds up to three octaves.
+    constexpr size_t reservedStackNotes = 256 + 36;
 
     bool removeAll (std::vector<int>& notes, int note)
     {

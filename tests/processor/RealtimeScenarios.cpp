@@ -143,8 +143,13 @@ namespace
           },
           [] (OrvProcessor&, int block, juce::MidiBuffer& midi)
           {
+              // Every other note-on a damaged one, its note byte 128 to 255.
               for (int i = 0; i < 200; ++i)
-                  midi.addEvent (juce::MidiMessage::noteOn (1, ((block * 200 + i) * 7) % 128, (juce::uint8) 100), i % 64);
+              {
+                  const int note = ((block * 200 + i) * 7) % 128 + (i % 2) * 128;
+                  const juce::uint8 bytes[] = { 0x90, (juce::uint8) note, 100 };
+                  midi.addEvent (bytes, 3, i % 64);
+              }
           },
           40 },
 
