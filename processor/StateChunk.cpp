@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/Numbers.h"
 #include "processor/XmlTree.h"
@@ -98,35 +99,139 @@ namespace
         return found != indexes.end() ? found->second : -1;
     }
 
-    // Parameter values read as numbers like every other number of a chunk: text that is no
-    // number ("nan" included, which would otherwise reach the sound as NaN) reads 0, and
-    // absurd exponents saturate. A parameter's child without a value stands for its default,
-    // which is written in, so that the next saved chunk says what the parameter holds.
-    // Children that name no parameter keep their text. The parameter state would give a
-    // parameter that no child names a fresh child and its default value; a chunk that names
-    // only some parameters must leave the others as they are, so each of them gets a child
-    // holding its current value.
-    void completeParameterValues (juce::ValueTree& tree, const OrvProcessor& processor)
+    // A save writes the tree a restore installed with five root attributes added (a patch
+    // file adds one, its name), and with one child of two attributes for every parameter;
+    // every save must stay within the bounds the reader accepts. Everything else in the tree
+    // is content of other writers, which a restore keeps within this budget: what a save adds
+    // to the most that is kept reaches the bounds exactly.
+    namespace Kept
+    {
+        using namespace Orv::XmlBounds;
+        constexpr int writtenRootAttributes = 5;   // program, bank, trim, bankName, bankData
+        constexpr int rootAttributes = maxAttributesPerElement - writtenRootAttributes;
+        constexpr int parameterChildAttributes = maxAttributesPerElement - 2;   // besides id and value
+        constexpr int elements = maxElements - 1 - Orv::numParams;
+        constexpr int attributes = maxAttributes - writtenRootAttributes - 2 * Orv::numParams;
+        static_assert (rootAttributes > 0 && elements > 0 && attributes > 0);
+    }
+
+    struct Allowance
+    {
+        int elements = Kept::elements;
+        int attributes = Kept::attributes;
+
+        bool take (int elementCount, int attributeCount)
+        {
+            if (elementCount > elements || attributeCount > attributes)
+                return false;
+            elements -= elementCount;
+            attributes -= attributeCount;
+            return true;
+        }
+    };
+
+    void countSubtree (const juce::ValueTree& tree, int& elements, int& attributes)
+    {
+        ++elements;
+        attributes += tree.getNumProperties();
+        for (const auto& child : tree)
+            countSubtree (child, elements, attributes);
+    }
+
+    void removePropertiesFrom (juce::ValueTree& tree, const juce::Array<juce::Identifier>& names)
+    {
+        for (const auto& name : names)
+            tree.removeProperty (name, nullptr);
+    }
+
+    // A parameter's child keeps its identifier and value, and of its other attributes, in
+    // order, those the budget still has room for.
+    void keepParameterChild (juce::ValueTree& child, Allowance& allowance)
     {
         const juce::Identifier idId ("id"), valueId ("value");
-        std::array<bool, Orv::numParams> named {};
-
-        for (auto child : tree)
+        juce::Array<juce::Identifier> dropped;
+        int kept = 0;
+        for (int i = 0; i < child.getNumProperties(); ++i)
         {
-            const int k = parameterIndex (child.getProperty (idId).toString());
-            if (k < 0)
+            const auto name = child.getPropertyName (i);
+            if (name == idId || name == valueId)
                 continue;
-
-            named[(size_t) k] = true;
-            if (child.hasProperty (valueId))
-                child.setProperty (valueId, Orv::readNumber (child.getProperty (valueId).toString()), nullptr);
+            if (kept < Kept::parameterChildAttributes && allowance.take (0, 1))
+                ++kept;
             else
-                child.setProperty (valueId, Orv::bankToParam (k, Orv::paramDefs[k].defaultValue), nullptr);
+                dropped.add (name);
+        }
+        removePropertiesFrom (child, dropped);
+    }
+
+    // The tree a restore installs, made from the tree a chunk holds (its own five root
+    // attributes already taken out): one child for every parameter, holding a number, and
+    // as much of the content of other writers as the budget allows, in document order.
+    //
+    // Root attributes are kept up to their budget. The parameter state connects a parameter
+    // to the last child that names it; earlier ones are dropped, so that no later save or
+    // patch file shows another value for it. Parameter values are read as numbers like every
+    // other number of a chunk: text that is no number ("nan" included, which would otherwise
+    // reach the sound as NaN) reads 0, and absurd exponents saturate. A parameter's child
+    // without a value stands for its default, which is written in, so that the next saved
+    // chunk says what the parameter holds. Other children are kept whole, with their text,
+    // each while the budget has room for it. The parameter state would give a parameter that
+    // no child names a fresh child and its default value; a chunk that names only some
+    // parameters must leave the others as they are, so each of them gets a child holding its
+    // current value.
+    void prepareRestoredTree (juce::ValueTree& tree, const OrvProcessor& processor)
+    {
+        const juce::Identifier idId ("id"), valueId ("value");
+        Allowance allowance;
+
+        juce::Array<juce::Identifier> droppedRootAttributes;
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+            if (i >= Kept::rootAttributes || ! allowance.take (0, 1))
+                droppedRootAttributes.add (tree.getPropertyName (i));
+        removePropertiesFrom (tree, droppedRootAttributes);
+
+        std::vector<juce::ValueTree> children (tree.begin(), tree.end());
+        std::vector<int> indexes;
+        std::array<int, Orv::numParams> lastChild;
+        lastChild.fill (-1);
+        for (size_t i = 0; i < children.size(); ++i)
+        {
+            indexes.push_back (parameterIndex (children[i].getProperty (idId).toString()));
+            if (indexes.back() >= 0)
+                lastChild[(size_t) indexes.back()] = (int) i;
+        }
+
+        // All taken out at once (from the end, so that no removal shifts the others), and
+        // those kept put back in order.
+        tree.removeAllChildren (nullptr);
+        for (size_t i = 0; i < children.size(); ++i)
+        {
+            auto& child = children[i];
+            const int k = indexes[i];
+            if (k >= 0)
+            {
+                if (lastChild[(size_t) k] != (int) i)
+                    continue;
+
+                keepParameterChild (child, allowance);
+                if (child.hasProperty (valueId))
+                    child.setProperty (valueId, Orv::readNumber (child.getProperty (valueId).toString()), nullptr);
+                else
+                    child.setProperty (valueId, Orv::bankToParam (k, Orv::paramDefs[k].defaultValue), nullptr);
+            }
+            else
+            {
+                int elements = 0, attributes = 0;
+                countSubtree (child, elements, attributes);
+                if (! allowance.take (elements, attributes))
+                    continue;
+            }
+            tree.appendChild (child, nullptr);
         }
 
         for (int k = 0; k < Orv::numParams; ++k)
         {
-            if (named[(size_t) k])
+            if (lastChild[(size_t) k] >= 0)
                 continue;
 
             juce::ValueTree child ("PARAM");
@@ -260,7 +365,7 @@ void OrvProcessor::setStateInformation (const void* data, int sizeInBytes)
     for (const auto& id : { programId, bankId, bankNameId, bankDataId, trimId })
         tree.removeProperty (id, nullptr);
 
-    completeParameterValues (tree, *this);
+    prepareRestoredTree (tree, *this);
 
     parameters.replaceState (tree);
 

@@ -11,7 +11,9 @@ namespace Orv
     holds a root with a handful of attributes and one two-attribute child per parameter, about
     190 elements two levels deep; even a custom bank of tens of thousands of programs is one
     attribute. The bounds lie far above that and keep every cost of a hostile text, on reading
-    and on every later save, in proportion to its size. */
+    and on every later save, in proportion to its size. What a save adds to a restored tree is
+    part of them too: a restore keeps of other writers' content only what leaves room for it
+    (StateChunk.cpp), so that every saved chunk and patch file is read back. */
 namespace XmlBounds
 {
     inline constexpr int maxDepth = 16;

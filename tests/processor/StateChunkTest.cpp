@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "files/PatchFile.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ChunkBytes.h"
+#include "processor/XmlTree.h"
 #include "processor/ParameterHelpers.h"
 
 using OrvTest::chunkOf;
@@ -65,6 +67,8 @@ namespace
         juce::MemoryBlock save() { juce::MemoryBlock block; processor.getStateInformation (block); return block; }
 
         void restore (const juce::MemoryBlock& block) { processor.setStateInformation (block.getData(), (int) block.getSize()); }
+
+        juce::MemoryBlock saveOf (OrvProcessor& p) { juce::MemoryBlock block; p.getStateInformation (block); return block; }
 
         // A saved chunk with its root attributes replaced by the given ones.
         juce::MemoryBlock withAttributes (const juce::StringPairArray& attributes)
@@ -410,6 +414,103 @@ TEST_F (StateChunk, AttributesHoldOnlyTheirText)
         EXPECT_TRUE (textOf (saved).contains (base64)) << text;
         EXPECT_TRUE (savedAndRestored() == live) << text;
     }
+}
+
+namespace
+{
+    // " u0=\"\" u1=\"\" ...": the given number of empty attributes no writer here knows.
+    std::string unknownAttributes (int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += " u" + std::to_string (i) + "=\"\"";
+        return text;
+    }
+
+    std::string unknownChildren (int count, int attributesEach)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "<U" + unknownAttributes (attributesEach) + "/>";
+        return text;
+    }
+}
+
+// A restore keeps what other writers put into the tree, and a save adds the bank, the trim
+// and a child for every parameter. Whatever a restore accepts, the chunk saved next must be
+// accepted too and restore the same state, byte for byte; and so must the patch file saved
+// next.
+TEST_F (StateChunk, WhatARestoreKeepsIsSavedWithinTheReadersBounds)
+{
+    const auto volume = std::string (Orv::paramDefs[Orv::findParam ("Volume")].id);
+    struct Case { const char* what; std::string text; };
+    const Case cases[] = {
+        { "63 root attributes and a custom bank",
+          "<Orvell2 program=\"1\" bankName=\"B\" bankData=\"One&#10;Two&#10;\"" + unknownAttributes (60) + "/>" },
+        { "64 root attributes", "<Orvell2 program=\"1\"" + unknownAttributes (63) + "/>" },
+        { "4095 unknown children", "<Orvell2 program=\"1\">" + unknownChildren (4095, 0) + "</Orvell2>" },
+        { "129 children of 63 attributes", "<Orvell2 program=\"1\">" + unknownChildren (129, 63) + "</Orvell2>" },
+        { "a parameter's child of 64 attributes and no value",
+          "<Orvell2 program=\"1\"><PARAM id=\"" + volume + "\"" + unknownAttributes (63) + "/></Orvell2>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.setCurrentProgram (0);
+        restore (chunkOf (c.text));
+        ASSERT_EQ (processor.getCurrentProgram(), 1) << c.what;      // accepted
+
+        const auto saved = save();
+        OrvProcessor fresh;
+        fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_TRUE (snapshotOf (fresh) == snapshot()) << c.what;
+        EXPECT_TRUE (saveOf (fresh) == saved) << c.what;
+
+        setPlain (processor, 33, 2.5f);
+        const juce::TemporaryFile patch (".orv2patch");
+        Orv::savePatchFile (processor, patch.getFile());
+        OrvProcessor other;
+        Orv::loadPatchFile (other, patch.getFile());
+        EXPECT_EQ (other.rawParams[33]->load(), 2.5f) << c.what;
+        EXPECT_EQ (other.getProgramName (0), processor.getProgramName (1)) << c.what;
+    }
+}
+
+// Of other writers' content a restore keeps root attributes and children in document order
+// while its budget lasts, and every parameter's child whatever comes before it. Of several
+// children that name one parameter the last gives the value, and only it is saved again.
+TEST_F (StateChunk, ForeignContentIsKeptInOrderWithinABudget)
+{
+    const auto volume = std::string (Orv::paramDefs[Orv::findParam ("Volume")].id);
+    std::string text = "<Orvell2" + unknownAttributes (64) + "><PARAM id=\"" + volume + "\" value=\"1\"/>";
+    for (int i = 0; i < 4000; ++i)
+        text += "<U n=\"" + std::to_string (i) + "\"/>";
+    text += "<PARAM id=\"" + volume + "\" value=\"2.5\"/></Orvell2>";
+    restore (chunkOf (text));
+    EXPECT_EQ (processor.rawParams[33]->load(), 2.5f);
+
+    const auto saved = save();
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasAttribute ("u58"));
+    EXPECT_FALSE (xml->hasAttribute ("u59"));
+    EXPECT_EQ (xml->getNumAttributes(), Orv::XmlBounds::maxAttributesPerElement - 2);   // no bank written
+
+    int unknown = 0, volumes = 0;
+    for (auto* child : xml->getChildIterator())
+    {
+        if (child->hasTagName ("U"))
+        {
+            EXPECT_EQ (child->getIntAttribute ("n"), unknown++);
+        }
+        else if (child->getStringAttribute ("id") == juce::String (volume))
+        {
+            ++volumes;
+            EXPECT_EQ (child->getDoubleAttribute ("value"), 2.5);
+        }
+    }
+    EXPECT_EQ (unknown, Orv::XmlBounds::maxElements - 1 - Orv::numParams);
+    EXPECT_EQ (volumes, 1);
 }
 
 // Sizes far beyond any chunk refuse the whole chunk at once: reading them took time growing
