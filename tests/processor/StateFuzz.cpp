@@ -5,9 +5,12 @@
 // counts, impossible trims, far too many programs, names with control characters) is fed
 // first. Every input must be dealt with within a time budget and leave the processor
 // consistent, and the state saved next must restore, in another instance, to what the
-// processor holds: parameter values, bank, names, program and trim. The full target also
-// plays a note after each input and checks the output; the light one (--light) only reads
-// and round-trips, and so covers many more inputs. Run under AddressSanitizer and
+// processor holds: parameter values, bank, names, program and trim; saved again there, it
+// must come out byte for byte the same. The patch file saved next (after every corpus input
+// and every eighth mutated one) must be one the patch reader accepts; the patch target also
+// loads it into another instance and saves it again there, which must give the same bytes.
+// The full target also plays a note after each input and checks the output; the light one
+// (--light) only reads and round-trips, and so covers many more inputs. Run under AddressSanitizer and
 // UndefinedBehaviorSanitizer to catch out-of-bounds reads.
 //
 //   state_fuzz [--patch] [--light] [seconds] [seed] [file ...]   files are extra inputs (e.g. past failures)
@@ -15,6 +18,7 @@
 #include "files/PatchFile.h"
 #include "processor/ChunkBytes.h"
 #include "processor/PluginProcessor.h"
+#include "processor/XmlTree.h"
 
 #include <array>
 #include <atomic>
@@ -136,6 +140,33 @@ namespace
         for (const auto& root : roots)
             in.chunkCorpus.push_back (chunkOf (root));
 
+        // Trees the reader takes that a save, adding the bank, the trim and a child for every
+        // parameter, once took beyond the reader's bounds.
+        const auto unknownAttributes = [] (int count)
+        {
+            std::string text;
+            for (int i = 0; i < count; ++i)
+                text += " u" + std::to_string (i) + "=\"\"";
+            return text;
+        };
+        std::string manyChildren, wideChildren;
+        for (int i = 0; i < 4095; ++i)
+            manyChildren += "<U/>";
+        for (int i = 0; i < 129; ++i)
+            wideChildren += "<U" + unknownAttributes (63) + "/>";
+        const std::string nearBounds[] = {
+            "<Orvell2 program=\"1\" bankName=\"B\" bankData=\"One&#10;Two&#10;\"" + unknownAttributes (60) + "/>",
+            "<Orvell2 program=\"1\"" + unknownAttributes (63) + "/>",
+            "<Orvell2 program=\"1\">" + manyChildren + "</Orvell2>",
+            "<Orvell2 program=\"1\">" + wideChildren + "</Orvell2>",
+            "<Orvell2 program=\"1\"><PARAM id=\"" + std::string (Orv::paramDefs[0].id) + "\"" + unknownAttributes (63) + "/></Orvell2>",
+        };
+        for (const auto& root : nearBounds)
+        {
+            in.chunkCorpus.push_back (chunkOf (root));
+            in.patchCorpus.push_back (toBytes (root));
+        }
+
         const auto volume = std::string (Orv::paramDefs[Orv::findParam ("Volume")].id);
         const std::string patches[] = {
             "<Orvell2 name=\"P\" base64:name=\"-1.\"><PARAM id=\"" + volume + "\" base64:value=\"-1.\"/></Orvell2>",
@@ -240,6 +271,21 @@ namespace
         return live == restored || std::abs ((double) live - (double) restored) <= 5.0e-6 + ulp;
     }
 
+    // Where two saved texts part, with some bytes of each from there.
+    juce::String firstDifference (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+    {
+        size_t at = 0;
+        while (at < a.getSize() && at < b.getSize() && a[at] == b[at])
+            ++at;
+        const auto excerpt = [at] (const juce::MemoryBlock& block)
+        {
+            const auto from = juce::jmin (at, block.getSize());
+            return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + from,
+                                           (int) juce::jmin<size_t> (60, block.getSize() - from)).quoted();
+        };
+        return " at byte " + juce::String ((juce::int64) at) + ": " + excerpt (a) + " first, " + excerpt (b) + " then";
+    }
+
     // What the processor holds must be what it saves: the next saved chunk restored into
     // another instance gives the same parameter values, bank, names, program and trim.
     bool savesWhatItHolds (OrvProcessor& p, OrvProcessor& mirror, juce::String& difference)
@@ -247,6 +293,11 @@ namespace
         juce::MemoryBlock saved;
         p.getStateInformation (saved);
         mirror.setStateInformation (saved.getData(), (int) saved.getSize());
+
+        juce::MemoryBlock again;
+        mirror.getStateInformation (again);
+        if (again != saved)
+            return (difference = "saved again after its restore, the chunk differs" + firstDifference (saved, again)), false;
 
         for (size_t k = 0; k < p.rawParams.size(); ++k)
             if (p.rawParams[k]->load() != mirror.rawParams[k]->load())
@@ -280,7 +331,7 @@ namespace
         bool patchFiles = false;
         bool light = false;
         juce::File folder;
-        OrvProcessor processor, mirror;
+        OrvProcessor processor, mirror, patchMirror;
         juce::AudioBuffer<float> buffer { 2, 256 };
         juce::MidiBuffer midi;
         int note = 0;
@@ -314,7 +365,9 @@ namespace
             return true;
         }
 
-        bool feed (const Bytes& input, juce::String& difference)
+        // withPatchFile: also save a patch file after the input. Each costs the patch
+        // writer's flush to disk, so the mutated inputs take it only now and then.
+        bool feed (const Bytes& input, bool withPatchFile, juce::String& difference)
         {
             if (patchFiles)
             {
@@ -341,7 +394,41 @@ namespace
                 return (difference = "inconsistent"), false;
             if (! light && ! playsSafely())
                 return (difference = "output not finite or beyond full scale"), false;
-            return savesWhatItHolds (processor, mirror, difference);
+            return savesWhatItHolds (processor, mirror, difference)
+                && (! withPatchFile || savesAPatchFileItReads (difference));
+        }
+
+        juce::MemoryBlock savedPatch (OrvProcessor& p)
+        {
+            const auto file = folder.getChildFile ("saved" + juce::String (++files) + ".orv2patch");
+            Orv::savePatchFile (p, file);
+            juce::MemoryBlock block;
+            file.loadFileAsData (block);
+            file.deleteFile();
+            return block;
+        }
+
+        // The patch file saved next is one the patch reader takes. A patch file keeps the
+        // tree's content of other writers but the reader takes only the values and the
+        // name, so only a patch file that a patch file made is loaded into another instance
+        // and saved again there: that must give the same bytes.
+        bool savesAPatchFileItReads (juce::String& difference)
+        {
+            const auto saved = savedPatch (processor);
+            const auto tree = Orv::readXmlTree (static_cast<const char*> (saved.getData()), saved.getSize());
+            if (! tree.isValid() || ! tree.getType().toString().equalsIgnoreCase (OrvProcessor::stateType))
+                return (difference = "the patch file saved next is refused"), false;
+            if (! patchFiles)
+                return true;
+
+            const auto file = folder.getChildFile ("reload" + juce::String (++files) + ".orv2patch");
+            file.replaceWithData (saved.getData(), saved.getSize());
+            Orv::loadPatchFile (patchMirror, file);
+            file.deleteFile();
+            const auto again = savedPatch (patchMirror);
+            if (again != saved)
+                return (difference = "loaded and saved again, the patch file differs" + firstDifference (saved, again)), false;
+            return true;
         }
     };
 
@@ -452,7 +539,7 @@ int main (int argc, char** argv)
     for (size_t i = 0; i < corpus.size(); ++i)
     {
         watchdog.begin (corpus[i]);
-        const bool ok = target.feed (corpus[i], difference);
+        const bool ok = target.feed (corpus[i], true, difference);
         watchdog.end();
         if (! ok)
             return fail (corpus[i], "corpus input " + juce::String ((int) i), difference);
@@ -472,7 +559,7 @@ int main (int argc, char** argv)
         ++runs;
 
         watchdog.begin (input);
-        const bool ok = target.feed (input, difference);
+        const bool ok = target.feed (input, runs % 8 == 0, difference);
         watchdog.end();
 
         if (! ok)
