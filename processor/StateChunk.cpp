@@ -6,7 +6,9 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -99,6 +101,17 @@ namespace
         return found != indexes.end() ? found->second : -1;
     }
 
+    // A parameter's value as the parameter state keeps it, the float its text reads as,
+    // widened. Kept as a double, a value between two floats would be written as a text that
+    // may read as the other float. Beyond the float range a value stays as it is: the
+    // parameter takes its limit, which the parameter state then writes into the tree.
+    double asParameterValue (double value)
+    {
+        if (std::abs (value) > (double) std::numeric_limits<float>::max())
+            return value;
+        return (double) (float) value;
+    }
+
     // A save writes the tree a restore installed with five root attributes added (a patch
     // file adds one, its name), and with one child of two attributes for every parameter;
     // every save must stay within the bounds the reader accepts. Everything else in the tree
@@ -172,7 +185,8 @@ namespace
     // to the last child that names it; earlier ones are dropped, so that no later save or
     // patch file shows another value for it. Parameter values are read as numbers like every
     // other number of a chunk: text that is no number ("nan" included, which would otherwise
-    // reach the sound as NaN) reads 0, and absurd exponents saturate. A parameter's child
+    // reach the sound as NaN) reads 0, and absurd exponents saturate; the tree holds them as
+    // the parameter state does. A parameter's child
     // without a value stands for its default, which is written in, so that the next saved
     // chunk says what the parameter holds. Other children are kept whole, with their text,
     // each while the budget has room for it. The parameter state would give a parameter that
@@ -215,7 +229,7 @@ namespace
 
                 keepParameterChild (child, allowance);
                 if (child.hasProperty (valueId))
-                    child.setProperty (valueId, Orv::readNumber (child.getProperty (valueId).toString()), nullptr);
+                    child.setProperty (valueId, asParameterValue (Orv::readNumber (child.getProperty (valueId).toString())), nullptr);
                 else
                     child.setProperty (valueId, Orv::bankToParam (k, Orv::paramDefs[k].defaultValue), nullptr);
             }

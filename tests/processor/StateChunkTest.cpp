@@ -336,6 +336,17 @@ TEST_F (StateChunk, ParameterValuesThatAreNoNumberReadZero)
     EXPECT_TRUE (text.contains ("<OTHER id=\"x\" value=\"nan\"/>"));
 }
 
+// A value text between two floats sets the parameter to one of them; the next save must name
+// that float, not a text that reads as its neighbour.
+TEST_F (StateChunk, AValueBetweenTwoFloatsComesBackAsTheFloatItSet)
+{
+    const int ringMod = Orv::findParam ("Ring Mod Mixer Volume");   // 0 to 4
+    restore (chunkOf ("<Orvell2><PARAM id=\"" + std::string (Orv::paramDefs[ringMod].id)
+                      + "\" value=\"0.19518584758043292\"/></Orvell2>"));
+    EXPECT_EQ (processor.rawParams[(size_t) ringMod]->load(), 0.1951858550310135f);
+    EXPECT_TRUE (savedAndRestored() == snapshot());
+}
+
 // A chunk that names only some parameters leaves the others as they are, and whatever a
 // restore accepts is what the next save writes.
 TEST_F (StateChunk, ParametersNoChildNamesKeepTheirValues)

@@ -135,6 +135,8 @@ namespace
             "<Orvell2 trim=\"16.000001\">" + params + "</Orvell2>",
             "<Orvell2 bankName=\"Many\" bankData=\"" + manyPrograms + "\">" + params + "</Orvell2>",
             "<Orvell2 bank=\"3\" bankData=\"&#10;&#13;&#10;\">" + params + "</Orvell2>",
+            "<Orvell2><PARAM id=\"" + std::string (Orv::paramDefs[Orv::findParam ("Ring Mod Mixer Volume")].id)
+                + "\" value=\"0.19518584758043292\"/></Orvell2>",     // between two floats
             "<Orvell2 bankName=\"Ctl&#1;&#9;\" bankData=\"A&#1;b,1&#10;&#31;&#127;,2&#10;Tab&#9;x&#13;Bell&#7;,3&#10;\">" + params + "</Orvell2>",
         };
         for (const auto& root : roots)
