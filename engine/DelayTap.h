@@ -4,9 +4,13 @@ namespace Orv
 {
 
 /** The sample `delay` samples (a fraction too) behind position w of a circular delay line of
-    this length, read between its two neighbours by linear interpolation. */
+    this length, read between its two neighbours by linear interpolation. A line of no length
+    (one never sized) holds nothing and reads 0. */
 inline float delayTap (const float* line, int length, int w, float delay) noexcept
 {
+    if (length <= 0)
+        return 0.0f;
+
     const float size = (float) length;
     float position = (float) w - delay;
 

@@ -19,7 +19,8 @@ void Echo::prepare (double newSampleRate)
 
 void Echo::process (float* samples, int numSamples, float delaySeconds, float feedback, float mix) noexcept
 {
-    if (feedback <= 0.0001f && mix <= 0.0001f)
+    // An echo never prepared has no line to delay through: the samples pass unchanged.
+    if (buffer.empty() || (feedback <= 0.0001f && mix <= 0.0001f))
         return;
 
     float* line = buffer.data();

@@ -13,7 +13,8 @@ public:
     /** Sizes the delay line to 2.6 seconds (plus 4 samples) of zeros and forgets the delay. */
     void prepare (double newSampleRate);
 
-    /** Processes numSamples samples of buffer in place. */
+    /** Processes numSamples samples in place; before the first preparation they pass
+        unchanged. */
     void process (float* samples, int numSamples, float delaySeconds, float feedback, float mix) noexcept;
 
     std::vector<float> buffer;

@@ -150,6 +150,15 @@ void OrvProcessor::driveArpeggiator (int line, const Orv::Arpeggiator::Settings&
 
 void OrvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // A host that renders before it prepares gets silence: the delay lines have no length
+    // yet. Nothing moves, and the block's MIDI goes as that of any block not rendered.
+    if (! prepared.load (std::memory_order_acquire))
+    {
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
     const juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
 

@@ -89,6 +89,7 @@ void OrvProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     resetEngine (sampleRate);
     warmUp (sampleRate, juce::jlimit (32, 512, maximumBlockSize));
+    prepared.store (true, std::memory_order_release);
 }
 
 void OrvProcessor::resetEngine (double sampleRate)
@@ -130,6 +131,8 @@ double OrvProcessor::runningRate() const noexcept
     return audioRate (getSampleRate());
 }
 
+// Nothing is freed, so the processor stays prepared: JUCE's clients can call this and then
+// render again without a new preparation.
 void OrvProcessor::releaseResources() {}
 
 void OrvProcessor::announceValuesToLv2Host()

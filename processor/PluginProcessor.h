@@ -153,6 +153,10 @@ private:
     };
     EditNotice editNotice { *this };
 
+    // Raised by the first preparation; until then a block renders silence and changes
+    // nothing (see processBlock).
+    std::atomic<bool> prepared { false };
+
     // Tells an LV2 host every parameter's value, once, at the first preparation.
     void announceValuesToLv2Host();
     bool valuesAnnounced = false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/DelayTap.h"
 #include "engine/Echo.h"
 
 #include <cmath>
@@ -132,4 +133,17 @@ TEST (Echo, ReadPositionJustBelowZeroStaysInsideTheLine)
     std::vector<float> x (1, 0.0f);
     echo.process (x.data(), 1, 5.00001f / 44100.0f, 0.5f, 1.0f);
     EXPECT_NEAR (x[0], 0.75f, 1.0e-3f);
+}
+
+// An echo that was never prepared has no delay line: it neither reads one nor loops looking
+// for a position in it, and the signal passes unchanged. A tap on a line of no length reads 0.
+TEST (Echo, WithoutPreparationTheSignalPasses)
+{
+    Echo echo;
+    auto x = impulse (64);
+    echo.process (x.data(), 64, 0.25f, 0.5f, 1.0f);
+    EXPECT_EQ (x, impulse (64));
+    EXPECT_EQ (echo.writeIndex, 0);
+
+    EXPECT_EQ (Orv::delayTap (nullptr, 0, 0, 10.0f), 0.0f);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -280,5 +281,72 @@ TEST (Preparation, PreparingAfterNaNSoundsLikeANewInstance)
         prepare (p, 48000.0);
         seedVoices (p);
         EXPECT_TRUE (sameSamples (play (p, 60), expected));
+    }
+}
+
+// A host should prepare before it renders, but one that does not gets silence, whatever the
+// program (echo, chorus, reverb, arpeggiator and mono programs among the built-in banks),
+// and such blocks leave no trace: their notes and controllers are dropped, and once prepared
+// the instance plays as one that never rendered.
+TEST (Preparation, BlocksBeforeThePreparationAreSilentAndLeaveNoTrace)
+{
+    const auto chordWithControllers = []
+    {
+        juce::MidiBuffer midi;
+        for (int k = 0; k < 6; ++k)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 5 * k, (juce::uint8) 100), 3 * k);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 20);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 90), 21);
+        return midi;
+    };
+
+    const auto renderUnprepared = [&] (OrvProcessor& p)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, blockSize);
+        auto midi = chordWithControllers();
+        p.processBlock (buffer, midi);
+        EXPECT_TRUE (midi.isEmpty());
+        return buffer.getMagnitude (0, blockSize) == 0.0f;
+    };
+
+    const auto& banks = Orv::factoryBanks();
+    for (int b = 0; b < (int) banks.size(); ++b)
+    {
+        OrvProcessor p;
+        p.installBank (banks[(size_t) b], b);
+        for (int program = 0; program < p.getNumPrograms(); ++program)
+        {
+            p.setCurrentProgram (program);
+            ASSERT_TRUE (renderUnprepared (p)) << "bank " << b << ", program " << program;
+            ASSERT_TRUE (p.programChanged.load());   // still waiting for the first rendered block
+        }
+    }
+
+    // Every effect and the arpeggiator carrying sound, then mono lines.
+    const int monoA = Orv::findParam ("Line A Mono Mode"), monoB = Orv::findParam ("Line B Mono Mode");
+    const float monoOn = (float) Orv::choices()[(size_t) monoA].labels.indexOf ("On");
+    const std::function<void (OrvProcessor&)> programs[] = {
+        [] (OrvProcessor& p) { choose (p, 2); },
+        [&] (OrvProcessor& p) { choose (p, 40); OrvTest::setPlain (p, monoA, monoOn); OrvTest::setPlain (p, monoB, monoOn); },
+    };
+
+    for (const auto& select : programs)
+    {
+        OrvProcessor fresh;
+        select (fresh);
+        prepare (fresh, 48000.0);
+        seedVoices (fresh);
+        const auto expected = play (fresh, 40);
+        ASSERT_GT (*std::max_element (expected.begin(), expected.end()), 0.01f);
+
+        OrvProcessor p;
+        select (p);
+        EXPECT_TRUE (renderUnprepared (p));
+        EXPECT_TRUE (renderUnprepared (p));
+        prepare (p, 48000.0);
+        seedVoices (p);
+        EXPECT_TRUE (sameSamples (play (p, 40), expected));
     }
 }
