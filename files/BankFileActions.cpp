@@ -15,12 +15,21 @@ void saveBankFile (OrvProcessor& processor, const juce::File& chosen)
     const int current = processor.getCurrentProgram();
 
     Bank bank;
+    bool captured = false;
     {
         const juce::ScopedLock lock (processor.bankLock);
         if ((unsigned) current < (unsigned) processor.bank.patches.size())
+        {
             processor.captureCurrent (processor.bank.patches.getReference (current));
+            captured = true;
+        }
         bank = processor.bank;
     }
+
+    // The current program now holds the live sound: what the host saves changed. No name
+    // did, so the host's program list needs no refresh.
+    if (captured)
+        processor.notifyHostOfStateChange (false);
 
     const auto data = writeBankData (bank, current);
     target.replaceWithData (data.getData(), data.getSize());

@@ -7,9 +7,9 @@ class OrvProcessor;
 namespace Orv
 {
 
-/** Stores the live sound into the current program and writes the processor's bank to the
-    chosen file, its extension made "fxb". An empty choice writes nothing; a failed write
-    is not reported. */
+/** Stores the live sound into the current program, telling the host, and writes the
+    processor's bank to the chosen file, its extension made "fxb". An empty choice writes
+    nothing; a failed write is not reported. */
 void saveBankFile (OrvProcessor& processor, const juce::File& chosen);
 
 /** Reads the chosen bank file and, when it is sound, installs it as the current bank (named

@@ -219,7 +219,7 @@ TEST_F (Menus, RenameGivesTheCurrentProgramTheText)
 // not count as one. A restore is no edit and tells it nothing.
 TEST_F (Menus, EveryChangeOfTheSavedStateTellsTheHost)
 {
-    juce::TemporaryFile patchFile (".orv2patch"), bankFile (".fxb");
+    juce::TemporaryFile patchFile (".orv2patch"), bankFile (".fxb"), savedBank (".fxb");
     Orv::savePatchFile (processor, patchFile.getFile());
     const auto bankData = Orv::writeBankData (makeBank (3, "Other"), 0);
     ASSERT_TRUE (bankFile.getFile().replaceWithData (bankData.getData(), bankData.getSize()));
@@ -240,6 +240,7 @@ TEST_F (Menus, EveryChangeOfTheSavedStateTellsTheHost)
         { "built-in bank",   [&] { panel.bankMenuFinished (3); },              1, 1 },
         { "patch file",      [&] { Orv::loadPatchFile (processor, patchFile.getFile()); }, 1, 1 },
         { "bank file",       [&] { Orv::loadBankFile (processor, bankFile.getFile()); },   1, 1 },
+        { "bank saved",      [&] { Orv::saveBankFile (processor, savedBank.getFile()); },  1, 0 },
         { "restore",         [&] { processor.setStateInformation (chunk.getData(), (int) chunk.getSize()); }, 0, 0 },
     };
 
