@@ -231,7 +231,7 @@ BankFileContents readBankData (const void* data, size_t size, const juce::String
     // A bank of more programs than a bank may hold is not read: four bytes of file per
     // program would cost each program's values in memory and in every later save.
     if (programs > maxPrograms)
-        return failure (BankFileMessage::couldNotRead);
+        return failure (BankFileMessage::tooManyPrograms);
     std::int64_t pos = 172 + 4 * (std::int64_t) n;
 
     BankFileContents result;

@@ -15,6 +15,7 @@ namespace BankFileMessage
     inline constexpr const char* parameterListDamaged = "The bank's parameter list is damaged.";
     inline constexpr const char* programNamesDamaged = "The bank's program names are damaged.";
     inline constexpr const char* endsEarly = "The bank ends early.";
+    inline constexpr const char* tooManyPrograms = "The bank holds more programs than Orvell 2 can load.";
 }
 
 /** A bank read from a bank file, or the reason it could not be read. */

@@ -283,7 +283,7 @@ TEST_F (BankFiles, DamagedFilesGiveTheirMessageAndChangeNothing)
     cases.push_back ({ "a count of 2^31 - 1", Bytes().header().start (oneId, 1).name ("A").raw ({ 6, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f }).zeros (64).block(), Message::endsEarly });
     cases.push_back ({ "a negative count", Bytes().header().start (oneId, 1).name ("A").raw ({ 6, 0, 0, 0, 0xff, 0xff, 0xff, 0xff }).zeros (64).block(), Message::endsEarly });
     cases.push_back ({ "values without trailer", Bytes().header().start (oneId, 1).name ("A").raw ({ 6, 0, 0, 0, 1, 0, 0, 0 }).zeros (11).block(), Message::endsEarly });
-    cases.push_back ({ "more programs than a bank holds", Bytes().header().start (oneId, Orv::maxPrograms + 1).block(), Message::couldNotRead });
+    cases.push_back ({ "more programs than a bank holds", Bytes().header().start (oneId, Orv::maxPrograms + 1).block(), Message::tooManyPrograms });
     cases.push_back ({ "a trailer name past the end",
                        Bytes().header().start ({ idOf (0), idOf (1) }, 1).name ("A")
                            .raw ({ 6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x80, 0x3f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xfe, 0xff, 200 })
