@@ -3,6 +3,7 @@
 // record per identifier.
 
 #include "files/BankFile.h"
+#include "files/Utf16.h"
 
 #include "catalogue/Params.h"
 
@@ -112,26 +113,8 @@ namespace
     {
         std::vector<juce::juce_wchar> chars;
         chars.reserve ((size_t) units + 1);
-
-        for (int i = 0; i < units; ++i)
-        {
-            const std::uint32_t u = in.u16 (pos + 2 * i);
-            if (u == 0)
-                break;
-
-            if (u >= 0xd800 && u < 0xdc00 && i + 1 < units)
-            {
-                const std::uint32_t low = in.u16 (pos + 2 * (i + 1));
-                if (low >= 0xdc00 && low < 0xe000)
-                {
-                    chars.push_back ((juce::juce_wchar) (0x10000 + ((u - 0xd800) << 10) + (low - 0xdc00)));
-                    ++i;
-                    continue;
-                }
-            }
-
-            chars.push_back (u >= 0xd800 && u < 0xe000 ? (juce::juce_wchar) 0xfffd : (juce::juce_wchar) u);
-        }
+        decodeUtf16 ([&] (std::int64_t i) { return in.u16 (pos + 2 * i); }, units,
+                     [&] (juce::juce_wchar c) { chars.push_back (c); });
 
         chars.push_back (0);
         return juce::String (juce::CharPointer_UTF32 (chars.data()));

@@ -1,14 +1,17 @@
 // Single-patch files: the parameter tree as XML, its root "Orvell2" carrying the patch name.
 
 #include "files/PatchFile.h"
+#include "files/Utf16.h"
 
 #include "processor/PluginProcessor.h"
 #include "processor/XmlTree.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
+#include <string>
 #include <string_view>
 
 namespace Orv
@@ -51,6 +54,39 @@ namespace
             return 0.0;
         return value;
     }
+
+    void appendUtf8 (std::string& text, juce::juce_wchar c)
+    {
+        char bytes[8] {};
+        juce::CharPointer_UTF8 end (bytes);
+        end.write (c);
+        text.append (bytes, (size_t) (end.getAddress() - bytes));
+    }
+
+    // The file's text as UTF-8. A file that starts with a UTF-16 byte order mark is decoded
+    // here, its surrogate pairs into the characters above U+FFFF that they make; any other
+    // file is read as the framework reads text (UTF-8, or else Windows-1252).
+    std::string documentText (const juce::MemoryBlock& data)
+    {
+        const auto* bytes = static_cast<const std::uint8_t*> (data.getData());
+        const auto size = (std::int64_t) data.getSize();
+        const bool little = size >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe;
+        const bool big = size >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff;
+        if (! little && ! big)
+            return juce::String::createStringFromData (bytes, (int) size).toStdString();
+
+        const auto* units = bytes + 2;
+        const auto unitAt = [units, little] (std::int64_t i) -> std::uint32_t
+        {
+            const std::uint32_t first = units[2 * i], second = units[2 * i + 1];
+            return little ? first | second << 8 : first << 8 | second;
+        };
+
+        std::string text;
+        text.reserve ((size_t) size);
+        decodeUtf16 (unitAt, (size - 2) / 2, [&text] (juce::juce_wchar c) { appendUtf8 (text, c); });
+        return text;
+    }
 }
 
 void savePatchFile (OrvProcessor& processor, const juce::File& chosen)
@@ -87,8 +123,12 @@ void loadPatchFile (OrvProcessor& processor, const juce::File& chosen)
     if (! chosen.existsAsFile() || chosen.getSize() > maxPatchFileBytes)
         return;
 
-    const auto text = chosen.loadFileAsString();
-    const auto tree = readXmlTree (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    juce::MemoryBlock data;
+    if (! chosen.loadFileAsData (data))
+        return;
+
+    const auto text = documentText (data);
+    const auto tree = readXmlTree (text.data(), text.size());
     if (! tree.isValid() || ! tree.getType().toString().equalsIgnoreCase (OrvProcessor::stateType))
         return;
 

@@ -210,6 +210,59 @@ TEST_F (PatchFiles, FilesThatAreNoPatchChangeNothing)
     EXPECT_FALSE (processor.getProgramName (2).contains ("secret"));
 }
 
+// A UTF-16 file, in either byte order, is read whole: also a name with a character above
+// U+FFFF, written as a surrogate pair. A surrogate without its partner reads as U+FFFD.
+TEST_F (PatchFiles, Utf16FilesAreReadWithTheirSurrogatePairs)
+{
+    using Units = std::vector<std::uint16_t>;
+    const auto unitsOf = [] (const juce::String& text)
+    {
+        Units units;
+        for (auto* u = text.toUTF16().getAddress(); *u != 0; ++u)
+            units.push_back ((std::uint16_t) *u);
+        return units;
+    };
+
+    const auto keyboard = juce::String::charToString ((juce::juce_wchar) 0x1f3b9);
+    const auto replacement = juce::String::charToString ((juce::juce_wchar) 0xfffd);
+
+    struct Case { const char* what; Units name; juce::String expected; };
+    const Case cases[] = {
+        { "a pair",           unitsOf ("Keys " + keyboard + " Pad"), "Keys " + keyboard + " Pad" },
+        { "a high half last", Units { 'a', 0xd83c },                 "a" + replacement },
+        { "a low half alone", Units { 0xdfb9, 'b' },                 replacement + "b" },
+        { "halves reversed",  Units { 0xdfb9, 0xd83c, 'c' },         replacement + replacement + "c" },
+    };
+
+    for (const bool bigEndian : { false, true })
+        for (const auto& c : cases)
+        {
+            Units units = unitsOf ("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<Orvell2 name=\"");
+            units.insert (units.end(), c.name.begin(), c.name.end());
+            const auto rest = unitsOf ("\">" + param (volume, "3") + "</Orvell2>\r\n");
+            units.insert (units.end(), rest.begin(), rest.end());
+
+            juce::MemoryOutputStream bytes;
+            bytes.writeShortBigEndian (bigEndian ? (short) 0xfeff : (short) 0xfffe);
+            for (auto u : units)
+            {
+                if (bigEndian)
+                    bytes.writeShortBigEndian ((short) u);
+                else
+                    bytes.writeShort ((short) u);
+            }
+
+            const auto f = file ("wide.orv2patch");
+            ASSERT_TRUE (f.replaceWithData (bytes.getData(), bytes.getDataSize()));
+            processor.changeProgramName (2, "Before");
+            setPlain (processor, volume, 6.0f);
+
+            Orv::loadPatchFile (processor, f);
+            EXPECT_EQ (processor.getProgramName (2), c.expected) << c.what << (bigEndian ? ", big-endian" : "");
+            EXPECT_EQ (plain (processor, volume), 3.0f) << c.what;
+        }
+}
+
 // A patch file has no binary attributes: "base64:" in a name is text like any other, and
 // never a size to allocate (a size of -1 threw out of the load).
 TEST_F (PatchFiles, AttributesHoldOnlyTheirText)
