@@ -101,12 +101,15 @@ float choiceNumber (int index, int choiceIndex)
 }
 
 //==============================================================================
-juce::String normalise (const juce::String& text)
+namespace
 {
-    auto result = text.toLowerCase();
-    result = result.replace ("  ", " ");
-    result = result.replace ("  ", " ");
-    return result.trim();
+    juce::String normalise (const juce::String& text)
+    {
+        auto result = text.toLowerCase();
+        result = result.replace ("  ", " ");
+        result = result.replace ("  ", " ");
+        return result.trim();
+    }
 }
 
 int findParam (const juce::String& displayName)

@@ -19,7 +19,6 @@ namespace Orv
 
 namespace
 {
-    constexpr int headerSize = 160;
     constexpr int minimumFileSize = 172;
     constexpr std::uint32_t chunkTag = 852174;
     constexpr std::uint32_t maxParameters = 1024;

@@ -16,7 +16,7 @@ namespace
     /** Samples of a chunk a vector holds, and their masks and indexes. */
     template <typename Vector> struct Lanes;
     template <> struct Lanes<Float4> { using Ints = Int4; static constexpr int count = 4; };
-    template <> struct Lanes<Float8> { using Ints = Int8; static constexpr int count = 8; };
+    template <> struct Lanes<Float8> { using Ints = Int8; [[maybe_unused]] static constexpr int count = 8; };
 
     /** Polynomial band-limited step correction around a discontinuity at phase 0, on a vector
         of samples. Both polynomials are formed and one is selected per lane; the one division

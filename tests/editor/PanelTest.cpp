@@ -405,7 +405,7 @@ TEST_F (Panel, RibbonGestureSetsAndReturnsThePosition)
 
         press ({ c.pressX, y });
         EXPECT_TRUE (panel.ribbonDragging);
-        EXPECT_NEAR (plain (processor, ribbonPosition), juce::jlimit (0.0f, 10.0f, (c.pressX - 191) / 24.3f), 1.0e-4f);
+        EXPECT_NEAR (plain (processor, ribbonPosition), juce::jlimit (0.0f, 10.0f, (float) (c.pressX - 191) / 24.3f), 1.0e-4f);
 
         drag ({ c.dragX, y + 300 }, { c.pressX, y });
         EXPECT_NEAR (plain (processor, ribbonPosition), c.afterDrag, 1.0e-5f);

@@ -1,5 +1,7 @@
 // Kept apart from the tests: Xlib's macros clash with the framework's names.
 
+#include "editor/WindowManagerAtoms.h"
+
 #include <X11/Xlib.h>
 
 bool createWindowManagerAtoms()

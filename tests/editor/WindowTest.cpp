@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "editor/PluginEditor.h"
+#include "editor/WindowManagerAtoms.h"
 #include "support/EditorTestSupport.h"
-
-// Creates the atoms a window manager would, on a connection kept open for the run.
-bool createWindowManagerAtoms();
 
 namespace juce
 {

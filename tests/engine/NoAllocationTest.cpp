@@ -34,6 +34,11 @@ void* operator new (std::size_t size)
     throw std::bad_alloc();
 }
 
+// <new> declares the sized form only where sized deallocation is on (clang leaves it off).
+#ifndef __cpp_sized_deallocation
+void operator delete (void* p, std::size_t) noexcept;
+#endif
+
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 

@@ -59,6 +59,14 @@ extern "C"
     void free (void* p) { if (p != nullptr) note(); __libc_free (p); }
 }
 
+// <new> declares the sized forms only where sized deallocation is on (clang leaves it off).
+#ifndef __cpp_sized_deallocation
+void operator delete (void* p, size_t) noexcept;
+void operator delete[] (void* p, size_t) noexcept;
+void operator delete (void* p, size_t, std::align_val_t) noexcept;
+void operator delete[] (void* p, size_t, std::align_val_t) noexcept;
+#endif
+
 void* operator new (size_t size) { return allocate (size); }
 void* operator new[] (size_t size) { return allocate (size); }
 void* operator new (size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }

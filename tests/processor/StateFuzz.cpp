@@ -570,7 +570,7 @@ int main (int argc, char** argv)
 
     const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     std::printf ("%zu corpus inputs, then %ld mutated %s in %.0f s (%.0f a minute), %s target, seed %lld\n",
-                 corpus.size(), runs, patchFiles ? "patch files" : "chunks", elapsed, runs / elapsed * 60.0,
+                 corpus.size(), runs, patchFiles ? "patch files" : "chunks", elapsed, (double) runs / elapsed * 60.0,
                  light ? "light" : "full", (long long) seed);
     return 0;
 }
