@@ -2,7 +2,8 @@
 # Runs the whole test suite: the Release build, with the real hosts that the host tests drive;
 # the shared code built with clang and the engine built for arm64 (its tests under qemu); a
 # Debug build with AddressSanitizer and UndefinedBehaviorSanitizer (which also feeds mutated
-# state chunks and patch files for half a minute each, twice). Builds first when needed.
+# state chunks and patch files for half a minute each, twice). Builds first when needed; in
+# all but the sanitizer build a warning in the project's own code fails the build.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -12,8 +13,10 @@ bash ./setup.sh
 
 # Hosts that the tests drive (not needed to build): installed when missing.
 bash tools/install-missing-packages.sh ardour
-# The host tests are registered when CMake finds the hosts.
-cmake -S . -B build > /dev/null
+# The host tests are registered when CMake finds the hosts. In the test run's builds a warning
+# in the project's own code fails the build (ORV_WERROR; JUCE's own warnings do not).
+cmake -S . -B build -DORV_WERROR=ON > /dev/null
+cmake --build build -j "$jobs"
 
 echo "== Release tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
@@ -26,16 +29,17 @@ echo "== The shared code built with clang: engine and processor tests, render co
 # Only what the vector code and the sound reach; the bundles, editor and host tests built a
 # second time would double the build.
 cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DORV_COPY_PLUGINS=OFF > /dev/null
+    -DORV_COPY_PLUGINS=OFF -DORV_WERROR=ON > /dev/null
 cmake --build build-clang -j "$jobs" --target engine_tests processor_tests render_compare
 ctest --test-dir build-clang --output-on-failure -j "$jobs" -R '^(engine_tests|processor_tests|render_reference.*)$'
 
 echo "== The engine for arm64: built by gcc with its tests, run under qemu; built by clang"
-cmake -S tests/arm64 -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/tests/arm64/Toolchain.cmake" > /dev/null
+cmake -S tests/arm64 -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/tests/arm64/Toolchain.cmake" \
+    -DORV_WERROR=ON > /dev/null
 cmake --build build-arm64 -j "$jobs"
 ctest --test-dir build-arm64 --output-on-failure
 cmake -S tests/arm64 -B build-arm64-clang -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/tests/arm64/Toolchain.cmake" \
-    -DORV_ARM64_CLANG=ON -DORV_ARM64_TESTS=OFF > /dev/null
+    -DORV_ARM64_CLANG=ON -DORV_ARM64_TESTS=OFF -DORV_WERROR=ON > /dev/null
 cmake --build build-arm64-clang -j "$jobs"
 
 echo "== Debug tests with AddressSanitizer and UndefinedBehaviorSanitizer"
