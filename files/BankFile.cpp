@@ -110,13 +110,7 @@ namespace
     // without its partner becomes U+FFFD.
     juce::String decodeName (const Reader& in, std::int64_t pos, int units)
     {
-        std::vector<juce::juce_wchar> chars;
-        chars.reserve ((size_t) units + 1);
-        decodeUtf16 ([&] (std::int64_t i) { return in.u16 (pos + 2 * i); }, units,
-                     [&] (juce::juce_wchar c) { chars.push_back (c); });
-
-        chars.push_back (0);
-        return juce::String (juce::CharPointer_UTF32 (chars.data()));
+        return stringFromUtf16 ([&] (std::int64_t i) { return in.u16 (pos + 2 * i); }, units);
     }
 
     // The values of one record: one per program, or one value that every program takes.

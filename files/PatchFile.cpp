@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <limits>
 #include <map>
-#include <string>
 #include <string_view>
 
 namespace Orv
@@ -55,25 +54,17 @@ namespace
         return value;
     }
 
-    void appendUtf8 (std::string& text, juce::juce_wchar c)
-    {
-        char bytes[8] {};
-        juce::CharPointer_UTF8 end (bytes);
-        end.write (c);
-        text.append (bytes, (size_t) (end.getAddress() - bytes));
-    }
-
-    // The file's text as UTF-8. A file that starts with a UTF-16 byte order mark is decoded
-    // here, its surrogate pairs into the characters above U+FFFF that they make; any other
-    // file is read as the framework reads text (UTF-8, or else Windows-1252).
-    std::string documentText (const juce::MemoryBlock& data)
+    // The file's text. A file that starts with a UTF-16 byte order mark is decoded here, its
+    // surrogate pairs into the characters above U+FFFF that they make; any other file is read
+    // as the framework reads text (UTF-8, or else Windows-1252).
+    juce::String documentText (const juce::MemoryBlock& data)
     {
         const auto* bytes = static_cast<const std::uint8_t*> (data.getData());
         const auto size = (std::int64_t) data.getSize();
         const bool little = size >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe;
         const bool big = size >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff;
         if (! little && ! big)
-            return juce::String::createStringFromData (bytes, (int) size).toStdString();
+            return juce::String::createStringFromData (bytes, (int) size);
 
         const auto* units = bytes + 2;
         const auto unitAt = [units, little] (std::int64_t i) -> std::uint32_t
@@ -82,10 +73,7 @@ namespace
             return little ? first | second << 8 : first << 8 | second;
         };
 
-        std::string text;
-        text.reserve ((size_t) size);
-        decodeUtf16 (unitAt, (size - 2) / 2, [&text] (juce::juce_wchar c) { appendUtf8 (text, c); });
-        return text;
+        return stringFromUtf16 (unitAt, (size - 2) / 2);
     }
 }
 
@@ -128,7 +116,7 @@ void loadPatchFile (OrvProcessor& processor, const juce::File& chosen)
         return;
 
     const auto text = documentText (data);
-    const auto tree = readXmlTree (text.data(), text.size());
+    const auto tree = readXmlTree (text.toRawUTF8(), text.getNumBytesAsUTF8());
     if (! tree.isValid() || ! tree.getType().toString().equalsIgnoreCase (OrvProcessor::stateType))
         return;
 

@@ -204,14 +204,20 @@ void OrvProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     buildState (0, lineStates[0], bpm);
     buildState (1, lineStates[1], bpm);
 
-    // A line the output stage cannot hear in this block makes no sound: its buffer stays
-    // silent, which changes no output sample. Its voices still take every note event and keep
-    // time, so that when the line is heard again its notes sound at the stage they reached.
+    // A line the output stage cannot hear in this block makes no sound: it gets no buffer, and
+    // its own stays silent, which changes no output sample. Its voices still take every note
+    // event and keep time, so that when the line is heard again its notes sound at the stage
+    // they reached.
     const auto routing = readRouting();
     const bool heard[2] = { everyLine || routing.hears (0), everyLine || routing.hears (1) };
 
     for (int ch = 0; ch < 2; ++ch)
         juce::FloatVectorOperations::clear (lineBuffer.getWritePointer (ch), n);
+
+    Orv::Line* const both[2] = { &lines[0], &lines[1] };
+    float* const buffers[2] = { heard[0] ? lineBuffer.getWritePointer (0) : nullptr,
+                                heard[1] ? lineBuffer.getWritePointer (1) : nullptr };
+    const Orv::LineState* const states[2] = { &lineStates[0], &lineStates[1] };
 
     const Orv::Arpeggiator::Settings settings[2] = { arpeggiatorSettings (0, playing), arpeggiatorSettings (1, playing) };
     const double sampleRate = runningRate();
@@ -261,12 +267,6 @@ void OrvProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
         // The lines share nothing, so both render after both took their notes; together, their
         // voices' filters run side by side.
-        // An unheard line gets no buffer: it only keeps time.
-        Orv::Line* const both[2] = { &lines[0], &lines[1] };
-        float* const buffers[2] = { heard[0] ? lineBuffer.getWritePointer (0) : nullptr,
-                                    heard[1] ? lineBuffer.getWritePointer (1) : nullptr };
-        const Orv::LineState* const states[2] = { &lineStates[0], &lineStates[1] };
-
         Orv::Line::renderTogether (both, buffers, states, 2, start, length);
     }
 

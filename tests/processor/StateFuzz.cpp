@@ -10,8 +10,8 @@
 // and every eighth mutated one) must be one the patch reader accepts; the patch target also
 // loads it into another instance and saves it again there, which must give the same bytes.
 // The full target also plays a note after each input and checks the output; the light one
-// (--light) only reads and round-trips, and so covers many more inputs. Run under AddressSanitizer and
-// UndefinedBehaviorSanitizer to catch out-of-bounds reads.
+// (--light) only reads and round-trips, and so covers many more inputs. Run under
+// AddressSanitizer and UndefinedBehaviorSanitizer to catch out-of-bounds reads.
 //
 //   state_fuzz [--patch] [--light] [seconds] [seed] [file ...]   files are extra inputs (e.g. past failures)
 
@@ -62,13 +62,18 @@ namespace
         return toBytes (block);
     }
 
+    juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return block;
+    }
+
     Bytes savedPatchFile (OrvProcessor& p, const juce::File& folder)
     {
         const auto file = folder.getChildFile ("seed.orv2patch");
         Orv::savePatchFile (p, file);
-        juce::MemoryBlock block;
-        file.loadFileAsData (block);
-        return toBytes (block);
+        return toBytes (bytesOf (file));
     }
 
     struct Inputs
@@ -400,14 +405,12 @@ namespace
                 && (! withPatchFile || savesAPatchFileItReads (difference));
         }
 
-        juce::MemoryBlock savedPatch (OrvProcessor& p)
+        // Saves p's patch file into the folder, and leaves it there for the caller.
+        juce::File savePatch (OrvProcessor& p)
         {
             const auto file = folder.getChildFile ("saved" + juce::String (++files) + ".orv2patch");
             Orv::savePatchFile (p, file);
-            juce::MemoryBlock block;
-            file.loadFileAsData (block);
-            file.deleteFile();
-            return block;
+            return file;
         }
 
         // The patch file saved next is one the patch reader takes. A patch file keeps the
@@ -416,18 +419,22 @@ namespace
         // and saved again there: that must give the same bytes.
         bool savesAPatchFileItReads (juce::String& difference)
         {
-            const auto saved = savedPatch (processor);
+            const auto file = savePatch (processor);
+            const auto saved = bytesOf (file);
             const auto tree = Orv::readXmlTree (static_cast<const char*> (saved.getData()), saved.getSize());
-            if (! tree.isValid() || ! tree.getType().toString().equalsIgnoreCase (OrvProcessor::stateType))
+            const bool read = tree.isValid() && tree.getType().toString().equalsIgnoreCase (OrvProcessor::stateType);
+            if (read && patchFiles)
+                Orv::loadPatchFile (patchMirror, file);
+            file.deleteFile();
+
+            if (! read)
                 return (difference = "the patch file saved next is refused"), false;
             if (! patchFiles)
                 return true;
 
-            const auto file = folder.getChildFile ("reload" + juce::String (++files) + ".orv2patch");
-            file.replaceWithData (saved.getData(), saved.getSize());
-            Orv::loadPatchFile (patchMirror, file);
-            file.deleteFile();
-            const auto again = savedPatch (patchMirror);
+            const auto againFile = savePatch (patchMirror);
+            const auto again = bytesOf (againFile);
+            againFile.deleteFile();
             if (again != saved)
                 return (difference = "loaded and saved again, the patch file differs" + firstDifference (saved, again)), false;
             return true;
