@@ -183,15 +183,16 @@ namespace
     //
     // Root attributes are kept up to their budget. The parameter state connects a parameter
     // to the last child that names it; earlier ones are dropped, so that no later save or
-    // patch file shows another value for it. Parameter values are read as numbers like every
-    // other number of a chunk: text that is no number ("nan" included, which would otherwise
-    // reach the sound as NaN) reads 0, and absurd exponents saturate; the tree holds them as
-    // the parameter state does. A parameter's child without a value stands for its default,
-    // which is written in, so that the next saved chunk says what the parameter holds. Other
-    // children are kept whole, with their text, each while the budget has room for it. The parameter state would give a parameter that
-    // no child names a fresh child and its default value; a chunk that names only some
-    // parameters must leave the others as they are, so each of them gets a child holding its
-    // current value.
+    // patch file shows another value for it. Parameter values are read as numbers like
+    // every other number of a chunk: text that is no number ("nan" included, which would
+    // otherwise reach the sound as NaN) reads 0, and absurd exponents saturate; the tree
+    // holds them as the parameter state does. A parameter's child without a value stands
+    // for its default, which is written in, so that the next saved chunk says what the
+    // parameter holds. Other children are kept whole, with their text, each while the
+    // budget has room for it. The parameter state would give a parameter that no child
+    // names a fresh child and its default value; a chunk that names only some parameters
+    // must leave the others as they are, so each of them gets a child holding its current
+    // value.
     void prepareRestoredTree (juce::ValueTree& tree, const OrvProcessor& processor)
     {
         const juce::Identifier idId ("id"), valueId ("value");
