@@ -4,10 +4,12 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <string_view>
@@ -151,30 +153,25 @@ namespace
             countSubtree (child, elements, attributes);
     }
 
-    void removePropertiesFrom (juce::ValueTree& tree, const juce::Array<juce::Identifier>& names)
+    // Of a node's attributes other than those it always keeps, keeps in order the first
+    // `most` that the budget still has room for, and drops the rest.
+    void keepAttributes (juce::ValueTree& node, int most, Allowance& allowance,
+                         std::initializer_list<juce::Identifier> alwaysKept = {})
     {
-        for (const auto& name : names)
-            tree.removeProperty (name, nullptr);
-    }
-
-    // A parameter's child keeps its identifier and value, and of its other attributes, in
-    // order, those the budget still has room for.
-    void keepParameterChild (juce::ValueTree& child, Allowance& allowance)
-    {
-        const juce::Identifier idId ("id"), valueId ("value");
         juce::Array<juce::Identifier> dropped;
         int kept = 0;
-        for (int i = 0; i < child.getNumProperties(); ++i)
+        for (int i = 0; i < node.getNumProperties(); ++i)
         {
-            const auto name = child.getPropertyName (i);
-            if (name == idId || name == valueId)
+            const auto name = node.getPropertyName (i);
+            if (std::find (alwaysKept.begin(), alwaysKept.end(), name) != alwaysKept.end())
                 continue;
-            if (kept < Kept::parameterChildAttributes && allowance.take (0, 1))
+            if (kept < most && allowance.take (0, 1))
                 ++kept;
             else
                 dropped.add (name);
         }
-        removePropertiesFrom (child, dropped);
+        for (const auto& name : dropped)
+            node.removeProperty (name, nullptr);
     }
 
     // The tree a restore installs, made from the tree a chunk holds (its own five root
@@ -198,11 +195,7 @@ namespace
         const juce::Identifier idId ("id"), valueId ("value");
         Allowance allowance;
 
-        juce::Array<juce::Identifier> droppedRootAttributes;
-        for (int i = 0; i < tree.getNumProperties(); ++i)
-            if (i >= Kept::rootAttributes || ! allowance.take (0, 1))
-                droppedRootAttributes.add (tree.getPropertyName (i));
-        removePropertiesFrom (tree, droppedRootAttributes);
+        keepAttributes (tree, Kept::rootAttributes, allowance);
 
         std::vector<juce::ValueTree> children (tree.begin(), tree.end());
         std::vector<int> indexes;
@@ -227,7 +220,7 @@ namespace
                 if (lastChild[(size_t) k] != (int) i)
                     continue;
 
-                keepParameterChild (child, allowance);
+                keepAttributes (child, Kept::parameterChildAttributes, allowance, { idId, valueId });
                 if (child.hasProperty (valueId))
                     child.setProperty (valueId, asParameterValue (Orv::readNumber (child.getProperty (valueId).toString())), nullptr);
                 else
