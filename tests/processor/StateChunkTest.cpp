@@ -5,8 +5,11 @@
 #include "processor/ChunkBytes.h"
 #include "processor/XmlTree.h"
 #include "processor/ParameterHelpers.h"
+#include "processor/TextsAtTheBounds.h"
 
 using OrvTest::chunkOf;
+using OrvTest::textsAtTheBounds;
+using OrvTest::unknownAttributes;
 
 namespace
 {
@@ -427,45 +430,13 @@ TEST_F (StateChunk, AttributesHoldOnlyTheirText)
     }
 }
 
-namespace
-{
-    // " u0=\"\" u1=\"\" ...": the given number of empty attributes no writer here knows.
-    std::string unknownAttributes (int count)
-    {
-        std::string text;
-        for (int i = 0; i < count; ++i)
-            text += " u" + std::to_string (i) + "=\"\"";
-        return text;
-    }
-
-    std::string unknownChildren (int count, int attributesEach)
-    {
-        std::string text;
-        for (int i = 0; i < count; ++i)
-            text += "<U" + unknownAttributes (attributesEach) + "/>";
-        return text;
-    }
-}
-
 // A restore keeps what other writers put into the tree, and a save adds the bank, the trim
 // and a child for every parameter. Whatever a restore accepts, the chunk saved next must be
 // accepted too and restore the same state, byte for byte; and so must the patch file saved
 // next.
 TEST_F (StateChunk, WhatARestoreKeepsIsSavedWithinTheReadersBounds)
 {
-    const auto volume = std::string (Orv::paramDefs[Orv::findParam ("Volume")].id);
-    struct Case { const char* what; std::string text; };
-    const Case cases[] = {
-        { "63 root attributes and a custom bank",
-          "<Orvell2 program=\"1\" bankName=\"B\" bankData=\"One&#10;Two&#10;\"" + unknownAttributes (60) + "/>" },
-        { "64 root attributes", "<Orvell2 program=\"1\"" + unknownAttributes (63) + "/>" },
-        { "4095 unknown children", "<Orvell2 program=\"1\">" + unknownChildren (4095, 0) + "</Orvell2>" },
-        { "129 children of 63 attributes", "<Orvell2 program=\"1\">" + unknownChildren (129, 63) + "</Orvell2>" },
-        { "a parameter's child of 64 attributes and no value",
-          "<Orvell2 program=\"1\"><PARAM id=\"" + volume + "\"" + unknownAttributes (63) + "/></Orvell2>" },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : textsAtTheBounds())
     {
         processor.setCurrentProgram (0);
         restore (chunkOf (c.text));

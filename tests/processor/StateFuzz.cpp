@@ -18,6 +18,7 @@
 #include "files/PatchFile.h"
 #include "processor/ChunkBytes.h"
 #include "processor/PluginProcessor.h"
+#include "processor/TextsAtTheBounds.h"
 #include "processor/XmlTree.h"
 
 #include <array>
@@ -149,29 +150,10 @@ namespace
 
         // Trees the reader takes that a save, adding the bank, the trim and a child for every
         // parameter, once took beyond the reader's bounds.
-        const auto unknownAttributes = [] (int count)
+        for (const auto& root : OrvTest::textsAtTheBounds())
         {
-            std::string text;
-            for (int i = 0; i < count; ++i)
-                text += " u" + std::to_string (i) + "=\"\"";
-            return text;
-        };
-        std::string manyChildren, wideChildren;
-        for (int i = 0; i < 4095; ++i)
-            manyChildren += "<U/>";
-        for (int i = 0; i < 129; ++i)
-            wideChildren += "<U" + unknownAttributes (63) + "/>";
-        const std::string nearBounds[] = {
-            "<Orvell2 program=\"1\" bankName=\"B\" bankData=\"One&#10;Two&#10;\"" + unknownAttributes (60) + "/>",
-            "<Orvell2 program=\"1\"" + unknownAttributes (63) + "/>",
-            "<Orvell2 program=\"1\">" + manyChildren + "</Orvell2>",
-            "<Orvell2 program=\"1\">" + wideChildren + "</Orvell2>",
-            "<Orvell2 program=\"1\"><PARAM id=\"" + std::string (Orv::paramDefs[0].id) + "\"" + unknownAttributes (63) + "/></Orvell2>",
-        };
-        for (const auto& root : nearBounds)
-        {
-            in.chunkCorpus.push_back (chunkOf (root));
-            in.patchCorpus.push_back (toBytes (root));
+            in.chunkCorpus.push_back (chunkOf (root.text));
+            in.patchCorpus.push_back (toBytes (root.text));
         }
 
         const auto volume = std::string (Orv::paramDefs[Orv::findParam ("Volume")].id);
