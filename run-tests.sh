@@ -9,14 +9,14 @@ cd "$(dirname "$0")"
 jobs=$(nproc)
 export CCACHE_BASEDIR="$PWD"
 
-bash ./setup.sh
+# In the test run's builds a warning in the project's own code fails the build (ORV_WERROR;
+# JUCE's own warnings do not).
+bash ./setup.sh -DORV_WERROR=ON
 
 # Hosts that the tests drive (not needed to build): installed when missing.
 bash tools/install-missing-packages.sh ardour
-# The host tests are registered when CMake finds the hosts. In the test run's builds a warning
-# in the project's own code fails the build (ORV_WERROR; JUCE's own warnings do not).
-cmake -S . -B build -DORV_WERROR=ON > /dev/null
-cmake --build build -j "$jobs"
+# The host tests are registered when CMake finds the hosts; they add no target to build.
+cmake -S . -B build > /dev/null
 
 echo "== Release tests"
 ctest --test-dir build --output-on-failure -j "$jobs"

@@ -19,5 +19,7 @@ bash tools/install-missing-packages.sh "${packages[@]}"
 jobs=$(nproc)
 # Compiler cache entries that do not depend on where this checkout lives.
 export CCACHE_BASEDIR="$PWD"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+# CMake options given to this script go to the configuration (the test run turns on
+# ORV_WERROR, so that its Release build compiles the project once, with it).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build build -j "$jobs"
