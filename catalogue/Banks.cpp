@@ -52,27 +52,41 @@ namespace
         }
         return banks;
     }
+
+    // Characters that XML cannot carry (so a saved state would give them back as another
+    // character), and control characters, which no name shows.
+    bool unstorable (juce::juce_wchar c) noexcept
+    {
+        return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0xfffe || c == 0xffff
+            || (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff;
+    }
+
+    template <typename NeedsBlank>
+    juce::String withBlanks (const juce::String& name, NeedsBlank needsBlank)
+    {
+        auto p = name.getCharPointer();
+        bool clean = true;
+        for (auto q = p; ! q.isEmpty(); ++q)
+            clean = clean && ! needsBlank (*q);
+        if (clean)
+            return name;
+
+        juce::String result;
+        result.preallocateBytes (name.getNumBytesAsUTF8());
+        for (; ! p.isEmpty(); ++p)
+            result += needsBlank (*p) ? (juce::juce_wchar) ' ' : *p;
+        return result;
+    }
 }
 
 juce::String storableName (const juce::String& name)
 {
-    const auto needsBlank = [] (juce::juce_wchar c)
-    {
-        return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == ',' || c == 0xfffe || c == 0xffff;
-    };
+    return withBlanks (name, [] (juce::juce_wchar c) { return c == ',' || unstorable (c); });
+}
 
-    auto p = name.getCharPointer();
-    bool clean = true;
-    for (auto q = p; ! q.isEmpty(); ++q)
-        clean = clean && ! needsBlank (*q);
-    if (clean)
-        return name;
-
-    juce::String result;
-    result.preallocateBytes (name.getNumBytesAsUTF8());
-    for (; ! p.isEmpty(); ++p)
-        result += needsBlank (*p) ? (juce::juce_wchar) ' ' : *p;
-    return result;
+juce::String storableBankName (const juce::String& name)
+{
+    return withBlanks (name, unstorable);
 }
 
 juce::String userProgramName (const juce::String& name)

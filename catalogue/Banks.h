@@ -23,10 +23,14 @@ struct Bank
 };
 
 /** A program name as it can be stored and shown alike: commas and line breaks (which the
-    bank text of a state chunk cannot hold), the other control characters, and U+FFFE and
-    U+FFFF (which XML cannot carry) each become one blank. Every place where a name enters
-    a bank applies it, so the name shown is the name that comes back. */
+    bank text of a state chunk cannot hold), the other control characters, and U+FFFE,
+    U+FFFF and surrogates (which XML cannot carry) each become one blank. Every place where
+    a name enters a bank applies it, so the name shown is the name that comes back. */
 juce::String storableName (const juce::String& name);
+
+/** A bank's name as it can be stored and shown alike: as storableName, but commas stay,
+    since a bank's name is no field of a line. */
+juce::String storableBankName (const juce::String& name);
 
 /** A name given by the user: storable, and at most 32 characters long. */
 juce::String userProgramName (const juce::String& name);

@@ -44,6 +44,8 @@ juce::String loadBankFile (OrvProcessor& processor, const juce::File& chosen)
     if (contents.error.isNotEmpty())
         return contents.error;
 
+    // The bank takes the file's name, which may hold any character a file name can.
+    contents.bank.name = storableBankName (contents.bank.name);
     for (auto& patch : contents.bank.patches)
         patch.name = storableName (patch.name);
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "catalogue/Numbers.h"
+#include "processor/HeldValue.h"
 #include "processor/XmlTree.h"
 
 namespace
@@ -103,22 +103,11 @@ namespace
         return found != indexes.end() ? found->second : -1;
     }
 
-    // A parameter's value as the parameter state keeps it, the float its text reads as,
-    // widened. Kept as a double, a value between two floats would be written as a text that
-    // may read as the other float. Beyond the float range a value stays as it is: the
-    // parameter takes its limit, which the parameter state then writes into the tree.
-    double asParameterValue (double value)
-    {
-        if (std::abs (value) > (double) std::numeric_limits<float>::max())
-            return value;
-        return (double) (float) value;
-    }
-
     // A save writes the tree a restore installed with five root attributes added (a patch
     // file adds one, its name), and with one child of two attributes for every parameter;
     // every save must stay within the bounds the reader accepts. Everything else in the tree
-    // is content of other writers, which a restore keeps within this budget: what a save adds
-    // to the most that is kept reaches the bounds exactly.
+    // is content of other writers, wherever it sits, which a restore keeps within this
+    // budget: what a save adds to the most that is kept reaches the bounds exactly.
     namespace Kept
     {
         using namespace Orv::XmlBounds;
@@ -143,15 +132,24 @@ namespace
             attributes -= attributeCount;
             return true;
         }
-    };
 
-    void countSubtree (const juce::ValueTree& tree, int& elements, int& attributes)
-    {
-        ++elements;
-        attributes += tree.getNumProperties();
-        for (const auto& child : tree)
-            countSubtree (child, elements, attributes);
-    }
+        // A subtree is kept whole or not at all.
+        bool takeSubtree (const juce::ValueTree& tree)
+        {
+            int elementCount = 0, attributeCount = 0;
+            countSubtree (tree, elementCount, attributeCount);
+            return take (elementCount, attributeCount);
+        }
+
+    private:
+        static void countSubtree (const juce::ValueTree& tree, int& elementCount, int& attributeCount)
+        {
+            ++elementCount;
+            attributeCount += tree.getNumProperties();
+            for (const auto& child : tree)
+                countSubtree (child, elementCount, attributeCount);
+        }
+    };
 
     // Of a node's attributes other than those it always keeps, keeps in order the first
     // `most` that the budget still has room for, and drops the rest.
@@ -174,26 +172,52 @@ namespace
             node.removeProperty (name, nullptr);
     }
 
+    // Keeps in order the subtrees under a node, each while the budget has room for it. They
+    // are all taken out at once and those kept put back, so that no removal shifts the others.
+    void keepSubtrees (juce::ValueTree& node, Allowance& allowance)
+    {
+        const std::vector<juce::ValueTree> children (node.begin(), node.end());
+        node.removeAllChildren (nullptr);
+        for (const auto& child : children)
+            if (allowance.takeSubtree (child))
+                node.appendChild (child, nullptr);
+    }
+
+    using HeldValues = std::array<Orv::HeldValue, Orv::numParams>;
+
     // The tree a restore installs, made from the tree a chunk holds (its own five root
-    // attributes already taken out): one child for every parameter, holding a number, and
-    // as much of the content of other writers as the budget allows, in document order.
+    // attributes already taken out): one child for every parameter, holding the value the
+    // parameter comes to hold, and as much of the content of other writers as the budget
+    // allows, in document order. Returns those values, with the normalised values that set
+    // the parameters to them.
     //
     // Root attributes are kept up to their budget. The parameter state connects a parameter
     // to the last child that names it; earlier ones are dropped, so that no later save or
     // patch file shows another value for it. Parameter values are read as numbers like
     // every other number of a chunk: text that is no number ("nan" included, which would
-    // otherwise reach the sound as NaN) reads 0, and absurd exponents saturate; the tree
-    // holds them as the parameter state does. A parameter's child without a value stands
-    // for its default, which is written in, so that the next saved chunk says what the
-    // parameter holds. Other children are kept whole, with their text, each while the
-    // budget has room for it. The parameter state would give a parameter that no child
-    // names a fresh child and its default value; a chunk that names only some parameters
-    // must leave the others as they are, so each of them gets a child holding its current
-    // value.
-    void prepareRestoredTree (juce::ValueTree& tree, const OrvProcessor& processor)
+    // otherwise reach the sound as NaN) reads 0, and absurd exponents saturate. Each is
+    // written back as the value its parameter comes to hold (rounded to a choice, clamped
+    // to the range, moved to a float the parameter holds exactly), so that the tree and the
+    // parameter agree and every later save writes the same text. A parameter's child
+    // without a value stands for its default, which is written in likewise. Of a
+    // parameter's child, the attributes besides its id and value and whatever is nested in
+    // it are other writers' content, kept within the budget like the rest; other children
+    // are kept whole, with their text, each while the budget has room for it. The parameter
+    // state would give a parameter that no child names a fresh child and its default value;
+    // a chunk that names only some parameters must leave the others as they are, so each of
+    // them gets a child holding its current value.
+    HeldValues prepareRestoredTree (juce::ValueTree& tree, const OrvProcessor& processor)
     {
         const juce::Identifier idId ("id"), valueId ("value");
         Allowance allowance;
+        HeldValues held;
+
+        const auto hold = [&] (juce::ValueTree& child, int k, double value)
+        {
+            const auto* parameter = processor.parameters.getParameter (Orv::paramDefs[k].id);
+            held[(size_t) k] = Orv::heldValue (*parameter, value);
+            child.setProperty (valueId, (double) held[(size_t) k].plain, nullptr);
+        };
 
         keepAttributes (tree, Kept::rootAttributes, allowance);
 
@@ -208,8 +232,6 @@ namespace
                 lastChild[(size_t) indexes.back()] = (int) i;
         }
 
-        // All taken out at once (from the end, so that no removal shifts the others), and
-        // those kept put back in order.
         tree.removeAllChildren (nullptr);
         for (size_t i = 0; i < children.size(); ++i)
         {
@@ -221,17 +243,13 @@ namespace
                     continue;
 
                 keepAttributes (child, Kept::parameterChildAttributes, allowance, { idId, valueId });
-                if (child.hasProperty (valueId))
-                    child.setProperty (valueId, asParameterValue (Orv::readNumber (child.getProperty (valueId).toString())), nullptr);
-                else
-                    child.setProperty (valueId, Orv::bankToParam (k, Orv::paramDefs[k].defaultValue), nullptr);
+                keepSubtrees (child, allowance);
+                hold (child, k, child.hasProperty (valueId) ? Orv::readNumber (child.getProperty (valueId).toString())
+                                                            : (double) Orv::bankToParam (k, Orv::paramDefs[k].defaultValue));
             }
-            else
+            else if (! allowance.takeSubtree (child))
             {
-                int elements = 0, attributes = 0;
-                countSubtree (child, elements, attributes);
-                if (! allowance.take (elements, attributes))
-                    continue;
+                continue;
             }
             tree.appendChild (child, nullptr);
         }
@@ -243,9 +261,10 @@ namespace
 
             juce::ValueTree child ("PARAM");
             child.setProperty (idId, juce::String (Orv::paramDefs[k].id), nullptr);
-            child.setProperty (valueId, processor.rawParams[(size_t) k]->load(), nullptr);
+            hold (child, k, processor.rawParams[(size_t) k]->load());
             tree.appendChild (child, nullptr);
         }
+        return held;
     }
 
     // The XML text of a chunk: its bytes from offset 8, at most the length field long and
@@ -372,7 +391,15 @@ void OrvProcessor::setStateInformation (const void* data, int sizeInBytes)
     for (const auto& id : { programId, bankId, bankNameId, bankDataId, trimId })
         tree.removeProperty (id, nullptr);
 
-    prepareRestoredTree (tree, *this);
+    const auto held = prepareRestoredTree (tree, *this);
+
+    // Each parameter is set to the value its child holds before the tree is installed, by
+    // the normalised value that holds it exactly; the parameter state then finds every
+    // parameter at the value of its child and sets none of them again through a round trip
+    // of its own, which could move a value by a step.
+    for (int k = 0; k < Orv::numParams; ++k)
+        if (rawParams[(size_t) k]->load() != held[(size_t) k].plain)
+            parameters.getParameter (Orv::paramDefs[k].id)->setValueNotifyingHost (held[(size_t) k].normalised);
 
     parameters.replaceState (tree);
 

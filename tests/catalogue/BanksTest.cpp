@@ -119,6 +119,7 @@ TEST (ProgramNames, WhatNoBankTextOrXmlCanHoldBecomesABlank)
         { "a\x01" "b\x1f" "c\x7f", "a b c " },
         { "Tab\tCR\rLF\n", "Tab CR LF " },
         { juce::String::charToString (0x85) + juce::String::charToString (0xfffe) + juce::String::charToString (0xffff), "   " },
+        { "a" + juce::String::charToString (0xd800) + "b", "a b" },
         { juce::String::fromUTF8 ("S\xc3\xbc\xc3\x9f \xe2\x9c\x93 \xf0\x9f\x8e\xb9"), juce::String::fromUTF8 ("S\xc3\xbc\xc3\x9f \xe2\x9c\x93 \xf0\x9f\x8e\xb9") },
         { "", "" },
     };
@@ -127,4 +128,5 @@ TEST (ProgramNames, WhatNoBankTextOrXmlCanHoldBecomesABlank)
 
     EXPECT_EQ (userProgramName (juce::String::repeatedString ("ab,", 20)), juce::String::repeatedString ("ab ", 20).substring (0, 32));
     EXPECT_EQ (patchFromLine ("Bell\x02" "Tone,1").name, "Bell Tone");
+    EXPECT_EQ (storableBankName ("Pads, soft\x01" "A"), "Pads, soft A");
 }

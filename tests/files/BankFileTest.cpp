@@ -406,6 +406,30 @@ TEST_F (BankFiles, ABankWithoutProgramsIsInstalledEmpty)
     EXPECT_EQ (processor.getNumPrograms(), 0);
 }
 
+// A loaded bank takes its file's name, which may hold characters that a saved state cannot
+// carry: they become blanks as in program names, so the name shown is the one a restore gives
+// back, and the state saves again in the same bytes.
+TEST_F (BankFiles, ABankNamedByItsFileKeepsTheNameAStateGivesBack)
+{
+    installBank (processor, namedBank (2));
+    Orv::saveBankFile (processor, folder.getFile().getChildFile ("Plain"));
+    juce::MemoryBlock bytes;
+    folder.getFile().getChildFile ("Plain.fxb").loadFileAsData (bytes);
+
+    const auto c = [] (juce::juce_wchar ch) { return juce::String::charToString (ch); };
+    const juce::String name = "Leads, " + c (0x01) + "soft" + c (0xfffe) + c (0xd800) + "x" + c (0x1f3b9);
+    EXPECT_EQ (Orv::loadBankFile (processor, write (bytes, name + ".fxb")), "");
+    EXPECT_EQ (processor.bank.name, "Leads,  soft  x" + c (0x1f3b9));
+
+    juce::MemoryBlock saved, again;
+    processor.getStateInformation (saved);
+    OrvProcessor fresh;
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (fresh.bank.name, processor.bank.name);
+    fresh.getStateInformation (again);
+    EXPECT_TRUE (again == saved);
+}
+
 TEST_F (BankFiles, MutatedFilesAreReadWithinTheirBytes)
 {
     auto bank = namedBank (3);

@@ -69,7 +69,7 @@ namespace
     // The plug-in's own state chunk, dug out of the host's wrapping of it: JUCE's VST3 host
     // keeps the component state in binary XML, its LV2 host keeps a Turtle text in which the
     // LV2 client stores the chunk as a JUCE base-64 string.
-    std::unique_ptr<juce::XmlElement> pluginChunk (juce::AudioPluginInstance& plugin, bool isLv2)
+    juce::MemoryBlock pluginChunkBytes (juce::AudioPluginInstance& plugin, bool isLv2)
     {
         juce::MemoryBlock hostState, inner;
         plugin.getStateInformation (hostState);
@@ -81,16 +81,21 @@ namespace
             const int open = text.indexOfChar (key, '"');
             const int close = text.indexOfChar (open + 1, '"');
             if (key < 0 || open < 0 || close < 0 || ! inner.fromBase64Encoding (text.substring (open + 1, close)))
-                return nullptr;
+                return {};
         }
         else
         {
             auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
             auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
             if (component == nullptr || ! inner.fromBase64Encoding (component->getAllSubText()))
-                return nullptr;
+                return {};
         }
+        return inner;
+    }
 
+    std::unique_ptr<juce::XmlElement> pluginChunk (juce::AudioPluginInstance& plugin, bool isLv2)
+    {
+        const auto inner = pluginChunkBytes (plugin, isLv2);
         return juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
     }
 
@@ -421,6 +426,56 @@ TEST_P (HostTest, StateRestoresIntoAFreshInstance)
                 ++differing;
         EXPECT_EQ (differing, 0);
         EXPECT_NEAR (chunkValue (*restored, 33), 2.5f, 1.0e-4f);
+    }
+}
+
+// Whatever a restore accepts saves into a chunk that restores the same state in the same bytes,
+// as the host keeps it: reopened in a fresh instance, and reopened where it was saved, with
+// blocks processed in between. Content nested under a parameter's child near the reader's
+// bounds, and values that a setting rounds, clamps or cannot hold exactly.
+TEST_P (HostTest, WhatARestoreAcceptsTheHostSavesAsAFixedPoint)
+{
+    const bool isLv2 = juce::String (GetParam().name) == "LV2";
+    const auto id = [] (const char* name) { return juce::String (Orv::paramDefs[Orv::findParam (name)].id); };
+
+    juce::String nested;
+    for (int i = 0; i < 4094; ++i)
+        nested << "<U/>";
+    const juce::String texts[] = {
+        "<Orvell2 program=\"5\"><PARAM id=\"" + id ("Volume") + "\" value=\"4\">" + nested + "</PARAM></Orvell2>",
+        "<Orvell2 program=\"5\"><PARAM id=\"" + id ("Bit Crush Tone") + "\" value=\"2.07673216\"/>"
+            + "<PARAM id=\"" + id ("Ribbon Mode") + "\" value=\"0.3\"/><PARAM id=\"" + id ("Line A LPF Resonance")
+            + "\" value=\"inf\"/><PARAM id=\"" + id ("Volume") + "\" value=\"-77\"/></Orvell2>",
+    };
+
+    for (const auto& text : texts)
+    {
+        SCOPED_TRACE (text.substring (0, 120));
+        auto plugin = load (GetParam(), 48000.0, 256);
+        ASSERT_NE (plugin, nullptr);
+        settle (*plugin);
+        juce::MemoryBlock hostState;
+        plugin->getStateInformation (hostState);
+
+        const auto hostile = withChunk (hostState, *juce::parseXML (text), isLv2);
+        plugin->setStateInformation (hostile.getData(), (int) hostile.getSize());
+        settle (*plugin);
+        const auto first = pluginChunkBytes (*plugin, isLv2);
+        const auto chunk = juce::AudioProcessor::getXmlFromBinary (first.getData(), (int) first.getSize());
+        ASSERT_NE (chunk, nullptr);
+        EXPECT_EQ (chunk->getIntAttribute ("program"), 5);
+
+        juce::MemoryBlock saved;
+        plugin->getStateInformation (saved);
+        plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+        settle (*plugin);
+        EXPECT_TRUE (pluginChunkBytes (*plugin, isLv2) == first) << "reopened where it was saved";
+
+        auto fresh = load (GetParam(), 48000.0, 256);
+        ASSERT_NE (fresh, nullptr);
+        fresh->setStateInformation (saved.getData(), (int) saved.getSize());
+        settle (*fresh);
+        EXPECT_TRUE (pluginChunkBytes (*fresh, isLv2) == first) << "reopened in a fresh instance";
     }
 }
 

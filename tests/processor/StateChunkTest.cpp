@@ -5,6 +5,7 @@
 #include "processor/ChunkBytes.h"
 #include "processor/XmlTree.h"
 #include "processor/ParameterHelpers.h"
+#include "processor/StructuredChunks.h"
 #include "processor/TextsAtTheBounds.h"
 
 using OrvTest::chunkOf;
@@ -578,4 +579,166 @@ TEST_F (StateChunk, ATrimNoBankHoldsNeverReachesTheOutput)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << block << " " << i;
     }
+}
+
+// A value that a setting rounds, clamps or cannot hold exactly is written back as the value the
+// setting holds. From the first save on, restoring and saving again gives the same bytes, in a
+// fresh instance and in one that saved before; the parameter holds the value its child says.
+TEST_F (StateChunk, ValuesASettingRoundsOrClampsAreSavedAsItHoldsThem)
+{
+    struct Case { const char* name; const char* text; float expected; float tolerance; };
+    const float lpfMax = Orv::paramMax (Orv::findParam ("Line A LPF Resonance"));
+    const Case cases[] = {
+        { "Bit Crush Tone", "2.07673216", 2.07673216f, 1.0e-6f },   // none it holds exactly: the nearest
+        { "Ribbon Mode", "0.3", 0.0f, 0.0f },                        // a choice: its nearest index
+        { "Ribbon Mode", "2.6", 3.0f, 0.0f },
+        { "Ribbon Mode", "-77", 0.0f, 0.0f },
+        { "Line A LPF Resonance", "-77", 0.0f, 0.0f },               // beyond the range: its limit
+        { "Line A LPF Resonance", "inf", lpfMax, 0.0f },
+        { "Line A LPF Resonance", "1e39", lpfMax, 0.0f },            // beyond the float range
+        { "Line A LPF Resonance", "-1e400", 0.0f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const int k = Orv::findParam (c.name);
+        const auto text = "<Orvell2><PARAM id=\"" + std::string (Orv::paramDefs[k].id) + "\" value=\"" + c.text + "\"/></Orvell2>";
+
+        std::vector<juce::MemoryBlock> saves;
+        for (const bool savedBefore : { false, true })
+        {
+            OrvProcessor instance;
+            if (savedBefore)
+            {
+                setPlain (instance, k, c.expected);
+                saveOf (instance);
+            }
+            instance.setStateInformation (chunkOf (text).getData(), (int) chunkOf (text).getSize());
+            const float held = instance.rawParams[(size_t) k]->load();
+            EXPECT_NEAR (held, c.expected, c.tolerance) << c.name << " " << c.text;
+
+            const auto first = saveOf (instance);
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (first.getData(), (int) first.getSize());
+            ASSERT_NE (xml, nullptr);
+            EXPECT_EQ ((float) xml->getChildByAttribute ("id", Orv::paramDefs[k].id)->getDoubleAttribute ("value"), held)
+                << c.name << " " << c.text;
+
+            // Several reopenings in the same instance, and one in a fresh instance.
+            for (int reopening = 0; reopening < 4; ++reopening)
+            {
+                instance.setStateInformation (first.getData(), (int) first.getSize());
+                EXPECT_TRUE (saveOf (instance) == first) << c.name << " " << c.text << " reopening " << reopening;
+            }
+            OrvProcessor fresh;
+            fresh.setStateInformation (first.getData(), (int) first.getSize());
+            EXPECT_EQ (fresh.rawParams[(size_t) k]->load(), held) << c.name << " " << c.text;
+            EXPECT_TRUE (saveOf (fresh) == first) << c.name << " " << c.text;
+            saves.push_back (first);
+        }
+        EXPECT_TRUE (saves[0] == saves[1]) << c.name << " " << c.text << ": fresh and saved-before instances differ";
+    }
+}
+
+// Values set as knobs and hosts set them come back exactly wherever the parameter keeps them
+// through its own normalised form. In a range that starts away from zero a few values are not
+// kept (a host that sets the value it was told moves them too); those come back within a few
+// float steps, once, and the chunk saved then comes back exactly.
+TEST_F (StateChunk, ValuesSetThroughTheParametersComeBack)
+{
+    OrvProcessor other, third;
+    juce::Random random (29);
+    const int k = Orv::findParam ("Bit Crush Tone");
+    auto* parameter = processor.parameters.getParameter (Orv::paramDefs[k].id);
+    int exact = 0;
+    for (int i = 0; i < 1000; ++i)
+    {
+        parameter->setValueNotifyingHost (random.nextFloat());
+        const float set = processor.rawParams[(size_t) k]->load();
+        const auto saved = save();
+        other.setStateInformation (saved.getData(), (int) saved.getSize());
+        const float back = other.rawParams[(size_t) k]->load();
+
+        if (parameter->convertFrom0to1 (parameter->convertTo0to1 (set)) == set)
+        {
+            EXPECT_EQ (back, set) << i;
+            ++exact;
+            continue;
+        }
+        EXPECT_NEAR (back, set, 8.0f * std::numeric_limits<float>::epsilon() * set) << i;
+        const auto again = saveOf (other);
+        third.setStateInformation (again.getData(), (int) again.getSize());
+        EXPECT_EQ (third.rawParams[(size_t) k]->load(), back) << i;
+    }
+    EXPECT_GT (exact, 980);
+}
+
+// Whatever a restore accepts, the chunk saved next restores the same state in another instance
+// and saves there in the same bytes; restored again where it was saved, it saves the same bytes
+// too. Chunks are built near every bound of the reader, with values between steps, beyond the
+// range and beyond the float range, and content nested under parameters' children and under
+// unknown elements; each goes into a fresh instance and into one that restored and saved the
+// chunks before it. A parameter takes the value its last child names (its default without
+// one), clamped to its range and rounded to a choice; the others keep theirs.
+TEST (StateChunkProperty, StructuredChunksNearEveryBoundSaveAsAFixedPoint)
+{
+    OrvProcessor savedBefore;
+    OrvTest::StructuredChunks chunks (savedBefore, 2029);
+    const auto saveOf = [] (OrvProcessor& p) { juce::MemoryBlock block; p.getStateInformation (block); return block; };
+    int accepted = 0, refused = 0;
+
+    for (int i = 0; i < 48; ++i)
+    {
+        const auto chunk = chunks.next();
+        const auto bytes = chunkOf (chunk.text);
+        const auto trace = "chunk " + std::to_string (i) + ", " + std::to_string (chunk.text.size()) + " bytes";
+        ++(chunk.withinBounds ? accepted : refused);
+
+        for (const bool fresh : { true, false })
+        {
+            OrvProcessor freshInstance;
+            auto& instance = fresh ? freshInstance : savedBefore;
+            const auto before = snapshotOf (instance);
+            instance.setStateInformation (bytes.getData(), (int) bytes.getSize());
+
+            if (! chunk.withinBounds)
+            {
+                EXPECT_TRUE (snapshotOf (instance) == before) << trace;
+                continue;
+            }
+
+            for (int k = 0; k < Orv::numParams; ++k)
+            {
+                const float held = instance.rawParams[(size_t) k]->load();
+                const auto named = chunk.values.find (k);
+                if (named == chunk.values.end())
+                {
+                    EXPECT_EQ (held, before.values[(size_t) k]) << trace << ", " << Orv::paramDefs[k].name;
+                    continue;
+                }
+
+                const auto range = instance.parameters.getParameter (Orv::paramDefs[k].id)->getNormalisableRange();
+                double expected = Orv::bankToParam (k, Orv::paramDefs[k].defaultValue);
+                if (named->second.has_value())
+                {
+                    expected = std::strtod (named->second->c_str(), nullptr);
+                    expected = std::isnan (expected) ? 0.0 : juce::jlimit ((double) range.start, (double) range.end, expected);
+                    if (range.interval > 0.0f)   // a choice: the nearest index, halves to the even one
+                        expected = range.start + range.interval * std::nearbyint ((expected - range.start) / range.interval);
+                }
+                EXPECT_NEAR (held, expected, 1.0e-6 * juce::jmax (1.0, std::abs (expected)))
+                    << trace << ", " << Orv::paramDefs[k].name << " = \"" << named->second.value_or ("(none)") << "\"";
+            }
+
+            const auto first = saveOf (instance);
+            OrvProcessor other;
+            other.setStateInformation (first.getData(), (int) first.getSize());
+            EXPECT_TRUE (snapshotOf (other) == snapshotOf (instance)) << trace << (fresh ? ", fresh" : ", saved before");
+            EXPECT_TRUE (saveOf (other) == first) << trace << (fresh ? ", fresh" : ", saved before");
+            instance.setStateInformation (first.getData(), (int) first.getSize());
+            EXPECT_TRUE (saveOf (instance) == first) << trace << (fresh ? ", fresh" : ", saved before");
+        }
+    }
+    // The chunks reach both sides of the bounds.
+    EXPECT_GT (accepted, 12);
+    EXPECT_GT (refused, 4);
 }

@@ -2,8 +2,8 @@
 // file loader, for a bounded time. Seeds are real chunks and patch files written by the
 // processor (every built-in bank, as it is and as a custom bank, edited parameters and
 // names); a corpus of known hostile inputs (binary attributes, huge sibling and attribute
-// counts, impossible trims, far too many programs, names with control characters) is fed
-// first. Every input must be dealt with within a time budget and leave the processor
+// counts, impossible trims, far too many programs, names with control characters) and of
+// texts built near every bound of the reader is fed first. Every input must be dealt with within a time budget and leave the processor
 // consistent, and the state saved next must restore, in another instance, to what the
 // processor holds: parameter values, bank, names, program and trim; saved again there, it
 // must come out byte for byte the same. The patch file saved next (after every corpus input
@@ -18,6 +18,7 @@
 #include "files/PatchFile.h"
 #include "processor/ChunkBytes.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StructuredChunks.h"
 #include "processor/TextsAtTheBounds.h"
 #include "processor/XmlTree.h"
 
@@ -154,6 +155,17 @@ namespace
         {
             in.chunkCorpus.push_back (chunkOf (root.text));
             in.patchCorpus.push_back (toBytes (root.text));
+        }
+
+        // Texts built near every bound, with values between steps and beyond every range, and
+        // content nested under parameters' children and unknown elements.
+        OrvProcessor ranges;
+        OrvTest::StructuredChunks structured (ranges, 4099);
+        for (int i = 0; i < 32; ++i)
+        {
+            const auto text = structured.next().text;
+            in.chunkCorpus.push_back (chunkOf (text));
+            in.patchCorpus.push_back (toBytes (text));
         }
 
         const auto volume = std::string (Orv::paramDefs[Orv::findParam ("Volume")].id);

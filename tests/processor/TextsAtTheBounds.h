@@ -45,6 +45,11 @@ inline std::vector<NamedText> textsAtTheBounds()
         { "129 children of 63 attributes", "<Orvell2 program=\"1\">" + unknownChildren (129, 63) + "</Orvell2>" },
         { "a parameter's child of 64 attributes and no value",
           "<Orvell2 program=\"1\"><PARAM id=\"" + volume + "\"" + unknownAttributes (63) + "/></Orvell2>" },
+        { "4094 elements nested in a parameter's child",
+          "<Orvell2 program=\"1\"><PARAM id=\"" + volume + "\" value=\"4\">" + unknownChildren (4094, 0) + "</PARAM></Orvell2>" },
+        { "8189 attributes nested in a parameter's child",
+          "<Orvell2 program=\"1\"><PARAM id=\"" + volume + "\" value=\"4\">" + unknownChildren (127, 64)
+              + unknownChildren (1, 61) + "</PARAM></Orvell2>" },
     };
 }
 
