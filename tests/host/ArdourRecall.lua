@@ -1,11 +1,17 @@
 -- Drives Ardour's headless Lua session tool for the session recall test.
 --   ardour7-lua ArdourRecall.lua save  VST3|LV2 SESSION_FOLDER
 --   ardour7-lua ArdourRecall.lua check VST3|LV2 SESSION_FOLDER
+--   ardour7-lua ArdourRecall.lua plant LV2 SESSION_FOLDER
+--   ardour7-lua ArdourRecall.lua resave LV2 SESSION_FOLDER CHUNK_FILE
 -- "save" makes a session with a MIDI track playing Orvell2, loads the program "Acid Line"
 -- from the host's preset list, changes three parameters and saves. "check" opens the saved
--- session in this fresh process and compares. Result lines start with "RECALL".
+-- session in this fresh process and compares. "plant" puts a state another writer could have
+-- left (content nested under a parameter's element up to the reader's bounds, values a
+-- setting rounds or cannot hold exactly) into the saved session's LV2 state, as a damaged or
+-- foreign session file would hold it; "resave" opens the session, saves it again and writes
+-- the plug-in's state chunk as saved into CHUNK_FILE. Result lines start with "RECALL".
 
-local mode, format, folder = arg[1], arg[2], arg[3]
+local mode, format, folder, chunkFile = arg[1], arg[2], arg[3], arg[4]
 local sessionName = "recall"
 local trackName = "Synth"
 local programName = "Acid Line"
@@ -86,17 +92,57 @@ local function decodeJuceBase64 (text)
     return table.concat (bytes):sub (1, tonumber (size))
 end
 
--- The state chunk in the LV2 state that the host saved last with the session.
-local function savedLv2Chunk()
+-- JUCE's text form of binary data, the inverse of decodeJuceBase64.
+local function encodeJuceBase64 (bytes)
+    local alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+    local digits, bits, count = {}, 0, 0
+    local function emit()
+        local digit = bits & 0x3f
+        digits[#digits + 1] = alphabet:sub (digit + 1, digit + 1)
+        bits = bits >> 6
+        count = count - 6
+    end
+    for i = 1, #bytes do
+        bits = bits | (bytes:byte (i) << count)
+        count = count + 8
+        while count >= 6 do emit() end
+    end
+    if count > 0 then emit() end
+    return tostring (#bytes) .. "." .. table.concat (digits)
+end
+
+-- The file of the LV2 state that the host saved last with the session.
+local function savedLv2StateFile()
     local session = readFile (folder .. "/" .. sessionName .. ".ardour")
     if session == nil then return nil, "the saved session file is missing" end
     local id, rest = session:match ('<Processor id="(%d+)" name="Orvell2"(.*)')
     local stateDir = rest and rest:match ('state%-dir="([^"]+)"')
     if stateDir == nil then return nil, "the session names no plug-in state" end
-    local ttl = readFile (folder .. "/plugins/" .. id .. "/" .. stateDir .. "/state.ttl")
+    return folder .. "/plugins/" .. id .. "/" .. stateDir .. "/state.ttl", nil
+end
+
+-- The state chunk in the LV2 state that the host saved last with the session.
+local function savedLv2Chunk()
+    local path, problem = savedLv2StateFile()
+    if path == nil then return nil, problem end
+    local ttl = readFile (path)
     local encoded = ttl and ttl:match (':StateString>%s+"([^"]+)"')
     if encoded == nil then return nil, "the plug-in's saved state has no state string" end
     return decodeJuceBase64 (encoded) or "", nil
+end
+
+-- A state chunk of the given XML text: magic, length, text and a 0 byte.
+local function chunkOf (text)
+    return string.pack ("<I4I4", 0x21324356, #text) .. text .. "\0"
+end
+
+-- Another writer's state: program 5; "Volume" at 4 with 4092 elements nested in its
+-- element, which brings the text to the most elements the reader takes; "Bit Crush Tone"
+-- between two values it holds exactly; "Ribbon Mode", a choice, at 0.3.
+local function plantedChunk()
+    local text = '<Orvell2 program="5"><PARAM id="p24D80FF2" value="4">' .. string.rep ("<U/>", 4092)
+                 .. '</PARAM><PARAM id="p1B1205A7" value="2.07673216"/><PARAM id="p452EC475" value="0.3"/></Orvell2>'
+    return chunkOf (text)
 end
 
 local function settle()
@@ -113,9 +159,27 @@ local function describe (controls)
     return table.concat (parts, ", ")
 end
 
-if mode ~= "save" and mode ~= "check" or (format ~= "VST3" and format ~= "LV2") or folder == nil then
-    print ("usage: ArdourRecall.lua save|check VST3|LV2 SESSION_FOLDER")
+local modes = { save = true, check = true, plant = true, resave = true }
+if not modes[mode] or (format ~= "VST3" and format ~= "LV2") or folder == nil
+   or ((mode == "plant" or mode == "resave") and format ~= "LV2") or (mode == "resave" and chunkFile == nil) then
+    print ("usage: ArdourRecall.lua save|check VST3|LV2 SESSION_FOLDER, plant LV2 SESSION_FOLDER, resave LV2 SESSION_FOLDER CHUNK_FILE")
     quit()
+    return
+end
+
+if mode == "plant" then
+    local path, problem = savedLv2StateFile()
+    local ttl = path and readFile (path)
+    local from, to = (ttl or ""):find (':StateString>%s+"[^"]+"')
+    if from == nil then
+        finish (false, "LV2: " .. (problem or "the plug-in's saved state has no state string"))
+        return
+    end
+    local head = ttl:sub (from, to):match ('^(:StateString>%s+")')
+    local file = io.open (path, "wb")
+    file:write (ttl:sub (1, from - 1) .. head .. encodeJuceBase64 (plantedChunk()) .. '"' .. ttl:sub (to + 1))
+    file:close()
+    finish (true, "planted")
     return
 end
 
@@ -189,6 +253,20 @@ local route = Session:route_by_name (trackName)
 local proc = route:isnil() and nil or route:nth_plugin (0)
 if proc == nil or proc:isnil() then
     finish (false, "the reopened session has no plug-in on the track")
+    return
+end
+
+if mode == "resave" then
+    Session:save_state ("", false, false, false, false, false)
+    local chunk, problem = savedLv2Chunk()
+    if chunk == nil then
+        finish (false, "LV2: " .. problem)
+        return
+    end
+    local file = io.open (chunkFile, "wb")
+    file:write (chunk)
+    file:close()
+    finish (true, "saved again, " .. #chunk .. " bytes")
     return
 end
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Session recall in Ardour, headless: for each format, a session with Orvell2 on a MIDI track,
 # a program from the host's preset list and three changed parameters is saved, then reopened
-# by a fresh process that compares. Exits 77 (skipped) when Ardour cannot run here.
+# by a fresh process that compares. For LV2 a session also gets a state that another writer
+# could have left in its file; reopened and saved twice, it must give the same chunk both
+# times. Exits 77 (skipped) when Ardour cannot run here.
 #   ardour_recall.sh ARDOUR_LUA VST3_FOLDER LV2_FOLDER [FORMAT...]
 set -uo pipefail
 
@@ -64,6 +66,20 @@ for format in "${formats[@]}"; do
     else
         echo "FAIL: $format"
         failed=1
+    fi
+
+    if [ "$format" = LV2 ]; then
+        planted="$work/planted-$format"
+        if run_lua save "$format" "$planted" && run_lua plant "$format" "$planted" \
+            && run_lua resave "$format" "$planted" "$work/first.chunk" \
+            && run_lua resave "$format" "$planted" "$work/second.chunk" \
+            && grep -aq '<Orvell2 [^>]*program="5"' "$work/first.chunk" \
+            && cmp "$work/first.chunk" "$work/second.chunk"; then
+            echo "PASS: $format, another writer's state reopens and saves in the same bytes"
+        else
+            echo "FAIL: $format, another writer's state did not save as it reopens"
+            failed=1
+        fi
     fi
 done
 exit $failed
