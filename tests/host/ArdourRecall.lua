@@ -256,13 +256,20 @@ if proc == nil or proc:isnil() then
     return
 end
 
-if mode == "resave" then
+-- Saves the session again and gives the plug-in's state chunk as saved; nil, with the run
+-- finished, when there is none.
+local function resavedLv2Chunk()
     Session:save_state ("", false, false, false, false, false)
     local chunk, problem = savedLv2Chunk()
     if chunk == nil then
         finish (false, "LV2: " .. problem)
-        return
     end
+    return chunk
+end
+
+if mode == "resave" then
+    local chunk = resavedLv2Chunk()
+    if chunk == nil then return end
     local file = io.open (chunkFile, "wb")
     file:write (chunk)
     file:close()
@@ -288,12 +295,8 @@ if format == "VST3" then
 else
     -- The host keeps no values of the LV2's properties: the plug-in's state, as the host
     -- saves it again now, tells what the plug-in holds.
-    Session:save_state ("", false, false, false, false, false)
-    local chunk, problem = savedLv2Chunk()
-    if chunk == nil then
-        finish (false, "LV2: " .. problem)
-        return
-    end
+    local chunk = resavedLv2Chunk()
+    if chunk == nil then return end
     local program = chunk:match ("<[%w_]+[^>]-%sprogram=\"([^\"]*)\"")
     print ("RECALL after reopen: program " .. tostring (program) .. ", preset \"" .. plugin:last_preset().label .. "\"")
     if program ~= "2" then
