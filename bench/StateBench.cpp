@@ -1,7 +1,7 @@
-// The cost of restoring hostile and very large state chunks, and of the save after each: every
-// chunk up to several megabytes must be read (or refused) in time that grows with its size,
-// and a restore must not leave a tree whose every later save is slow. Reports wall time per
-// restore and per save after it, and the chunk's size.
+// The cost of restoring a saved chunk and hostile and very large state chunks, and of the save
+// after each: every chunk up to several megabytes must be read (or refused) in time that grows
+// with its size, and a restore must not leave a tree whose every later save is slow. Reports
+// wall time per restore and per save after it, and the chunk's size.
 
 #include <benchmark/benchmark.h>
 
@@ -77,6 +77,25 @@ namespace
         return "<Orvell2 note=\"" + std::string (4000000, 'x') + "\">" + paramChildren() + "</Orvell2>";
     }
 
+    // Content of other writers nested under a parameter's element, up to the bound.
+    std::string nestedInAParameter()
+    {
+        std::string xml = "<Orvell2 program=\"5\"><PARAM id=\"" + std::string (Orv::paramDefs[0].id) + "\" value=\"4\">";
+        for (int e = 3; e <= Orv::XmlBounds::maxElements; ++e)
+            xml += "<U/>";
+        return xml + "</PARAM></Orvell2>";
+    }
+
+    // The chunk an instance saves: every parameter, a built-in bank by its index.
+    std::string savedChunk()
+    {
+        OrvProcessor processor;
+        processor.setCurrentProgram (17);
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        return std::string (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9);
+    }
+
     void restoreAndSave (benchmark::State& state, const std::string& xml)
     {
         const auto chunk = OrvTest::chunkOf (xml);
@@ -103,6 +122,8 @@ namespace
         state.counters["programs"] = processor.getNumPrograms();
     }
 
+    void ASavedChunk (benchmark::State& s) { restoreAndSave (s, savedChunk()); }
+    void NestedInAParameter (benchmark::State& s) { restoreAndSave (s, nestedInAParameter()); }
     void ElementsAtTheBound (benchmark::State& s) { restoreAndSave (s, elementsAtTheBound()); }
     void Siblings4MB (benchmark::State& s) { restoreAndSave (s, siblings4MB()); }
     void Attributes40000 (benchmark::State& s) { restoreAndSave (s, attributes40000()); }
@@ -112,6 +133,8 @@ namespace
     void BankOfBareNames200000 (benchmark::State& s) { restoreAndSave (s, customBank (200000, false)); }
 }
 
+BENCHMARK (ASavedChunk)->Unit (benchmark::kMillisecond)->Iterations (200);
+BENCHMARK (NestedInAParameter)->Unit (benchmark::kMillisecond)->Iterations (20);
 BENCHMARK (ElementsAtTheBound)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (Siblings4MB)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (Attributes40000)->Unit (benchmark::kMillisecond)->Iterations (3);

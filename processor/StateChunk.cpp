@@ -172,15 +172,28 @@ namespace
             node.removeProperty (name, nullptr);
     }
 
-    // Keeps in order the subtrees under a node, each while the budget has room for it. They
-    // are all taken out at once and those kept put back, so that no removal shifts the others.
+    // Keeps in order the subtrees under a node, each while the budget has room for it. When
+    // some are dropped, all are taken out at once and those kept put back, so that no removal
+    // shifts the others.
     void keepSubtrees (juce::ValueTree& node, Allowance& allowance)
     {
-        const std::vector<juce::ValueTree> children (node.begin(), node.end());
-        node.removeAllChildren (nullptr);
-        for (const auto& child : children)
+        std::vector<juce::ValueTree> kept;
+        kept.reserve ((size_t) node.getNumChildren());
+        for (const auto& child : node)
             if (allowance.takeSubtree (child))
-                node.appendChild (child, nullptr);
+                kept.push_back (child);
+        if ((int) kept.size() == node.getNumChildren())
+            return;
+
+        node.removeAllChildren (nullptr);
+        for (const auto& child : kept)
+            node.appendChild (child, nullptr);
+    }
+
+    juce::RangedAudioParameter& parameterOf (const OrvProcessor& processor, int k)
+    {
+        // The processor's parameters are the catalogue's records, in its order.
+        return *static_cast<juce::RangedAudioParameter*> (processor.getParameters()[k]);
     }
 
     using HeldValues = std::array<Orv::HeldValue, Orv::numParams>;
@@ -214,8 +227,7 @@ namespace
 
         const auto hold = [&] (juce::ValueTree& child, int k, double value)
         {
-            const auto* parameter = processor.parameters.getParameter (Orv::paramDefs[k].id);
-            held[(size_t) k] = Orv::heldValue (*parameter, value);
+            held[(size_t) k] = Orv::heldValue (parameterOf (processor, k), value);
             child.setProperty (valueId, (double) held[(size_t) k].plain, nullptr);
         };
 
@@ -399,7 +411,7 @@ void OrvProcessor::setStateInformation (const void* data, int sizeInBytes)
     // of its own, which could move a value by a step.
     for (int k = 0; k < Orv::numParams; ++k)
         if (rawParams[(size_t) k]->load() != held[(size_t) k].plain)
-            parameters.getParameter (Orv::paramDefs[k].id)->setValueNotifyingHost (held[(size_t) k].normalised);
+            parameterOf (*this, k).setValueNotifyingHost (held[(size_t) k].normalised);
 
     parameters.replaceState (tree);
 
