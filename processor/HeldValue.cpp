@@ -15,12 +15,12 @@ HeldValue heldValue (const juce::RangedAudioParameter& parameter, double plain) 
     const auto roundTrip = [&parameter] (float value) { return parameter.convertFrom0to1 (parameter.convertTo0to1 (value)); };
     const auto held = [&parameter] (float value) { return HeldValue { value, parameter.convertTo0to1 (value) }; };
 
-    if (roundTrip (wanted) == wanted)
+    const float near = roundTrip (wanted);
+    if (near == wanted)
         return held (wanted);
 
     // The value rounded to a choice and clamped to the range lies within a few float steps of
     // one that the round trip keeps; of the nearest such, the one nearer the value wins.
-    const float near = roundTrip (wanted);
     float up = near, down = near;
     for (int step = 0; step <= 32; ++step)
     {

@@ -602,7 +602,7 @@ TEST_F (StateChunk, ValuesASettingRoundsOrClampsAreSavedAsItHoldsThem)
     for (const auto& c : cases)
     {
         const int k = Orv::findParam (c.name);
-        const auto text = "<Orvell2><PARAM id=\"" + std::string (Orv::paramDefs[k].id) + "\" value=\"" + c.text + "\"/></Orvell2>";
+        const auto chunk = chunkOf ("<Orvell2><PARAM id=\"" + std::string (Orv::paramDefs[k].id) + "\" value=\"" + c.text + "\"/></Orvell2>");
 
         std::vector<juce::MemoryBlock> saves;
         for (const bool savedBefore : { false, true })
@@ -613,7 +613,7 @@ TEST_F (StateChunk, ValuesASettingRoundsOrClampsAreSavedAsItHoldsThem)
                 setPlain (instance, k, c.expected);
                 saveOf (instance);
             }
-            instance.setStateInformation (chunkOf (text).getData(), (int) chunkOf (text).getSize());
+            instance.setStateInformation (chunk.getData(), (int) chunk.getSize());
             const float held = instance.rawParams[(size_t) k]->load();
             EXPECT_NEAR (held, c.expected, c.tolerance) << c.name << " " << c.text;
 
@@ -677,13 +677,11 @@ TEST_F (StateChunk, ValuesSetThroughTheParametersComeBack)
 // too. Chunks are built near every bound of the reader, with values between steps, beyond the
 // range and beyond the float range, and content nested under parameters' children and under
 // unknown elements; each goes into a fresh instance and into one that restored and saved the
-// chunks before it. A parameter takes the value its last child names (its default without
-// one), clamped to its range and rounded to a choice; the others keep theirs.
-TEST (StateChunkProperty, StructuredChunksNearEveryBoundSaveAsAFixedPoint)
+// chunks before it (the fixture's). A parameter takes the value its last child names (its
+// default without one), clamped to its range and rounded to a choice; the others keep theirs.
+TEST_F (StateChunk, StructuredChunksNearEveryBoundSaveAsAFixedPoint)
 {
-    OrvProcessor savedBefore;
-    OrvTest::StructuredChunks chunks (savedBefore, 2029);
-    const auto saveOf = [] (OrvProcessor& p) { juce::MemoryBlock block; p.getStateInformation (block); return block; };
+    OrvTest::StructuredChunks chunks (processor, 2029);
     int accepted = 0, refused = 0;
 
     for (int i = 0; i < 48; ++i)
@@ -693,16 +691,17 @@ TEST (StateChunkProperty, StructuredChunksNearEveryBoundSaveAsAFixedPoint)
         const auto trace = "chunk " + std::to_string (i) + ", " + std::to_string (chunk.text.size()) + " bytes";
         ++(chunk.withinBounds ? accepted : refused);
 
-        for (const bool fresh : { true, false })
+        OrvProcessor fresh;
+        for (auto* each : { &fresh, &processor })
         {
-            OrvProcessor freshInstance;
-            auto& instance = fresh ? freshInstance : savedBefore;
+            auto& instance = *each;
+            const auto where = trace + (each == &fresh ? ", fresh" : ", saved before");
             const auto before = snapshotOf (instance);
             instance.setStateInformation (bytes.getData(), (int) bytes.getSize());
 
             if (! chunk.withinBounds)
             {
-                EXPECT_TRUE (snapshotOf (instance) == before) << trace;
+                EXPECT_TRUE (snapshotOf (instance) == before) << where;
                 continue;
             }
 
@@ -712,7 +711,7 @@ TEST (StateChunkProperty, StructuredChunksNearEveryBoundSaveAsAFixedPoint)
                 const auto named = chunk.values.find (k);
                 if (named == chunk.values.end())
                 {
-                    EXPECT_EQ (held, before.values[(size_t) k]) << trace << ", " << Orv::paramDefs[k].name;
+                    EXPECT_EQ (held, before.values[(size_t) k]) << where << ", " << Orv::paramDefs[k].name;
                     continue;
                 }
 
@@ -726,16 +725,16 @@ TEST (StateChunkProperty, StructuredChunksNearEveryBoundSaveAsAFixedPoint)
                         expected = range.start + range.interval * std::nearbyint ((expected - range.start) / range.interval);
                 }
                 EXPECT_NEAR (held, expected, 1.0e-6 * juce::jmax (1.0, std::abs (expected)))
-                    << trace << ", " << Orv::paramDefs[k].name << " = \"" << named->second.value_or ("(none)") << "\"";
+                    << where << ", " << Orv::paramDefs[k].name << " = \"" << named->second.value_or ("(none)") << "\"";
             }
 
             const auto first = saveOf (instance);
             OrvProcessor other;
             other.setStateInformation (first.getData(), (int) first.getSize());
-            EXPECT_TRUE (snapshotOf (other) == snapshotOf (instance)) << trace << (fresh ? ", fresh" : ", saved before");
-            EXPECT_TRUE (saveOf (other) == first) << trace << (fresh ? ", fresh" : ", saved before");
+            EXPECT_TRUE (snapshotOf (other) == snapshotOf (instance)) << where;
+            EXPECT_TRUE (saveOf (other) == first) << where;
             instance.setStateInformation (first.getData(), (int) first.getSize());
-            EXPECT_TRUE (saveOf (instance) == first) << trace << (fresh ? ", fresh" : ", saved before");
+            EXPECT_TRUE (saveOf (instance) == first) << where;
         }
     }
     // The chunks reach both sides of the bounds.

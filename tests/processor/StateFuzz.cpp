@@ -3,8 +3,9 @@
 // processor (every built-in bank, as it is and as a custom bank, edited parameters and
 // names); a corpus of known hostile inputs (binary attributes, huge sibling and attribute
 // counts, impossible trims, far too many programs, names with control characters) and of
-// texts built near every bound of the reader is fed first. Every input must be dealt with within a time budget and leave the processor
-// consistent, and the state saved next must restore, in another instance, to what the
+// texts built near every bound of the reader is fed first. Every input must be dealt with
+// within a time budget and leave the processor consistent, and the state saved next must
+// restore, in another instance, to what the
 // processor holds: parameter values, bank, names, program and trim; saved again there, it
 // must come out byte for byte the same. The patch file saved next (after every corpus input
 // and every eighth mutated one) must be one the patch reader accepts; the patch target also

@@ -138,9 +138,8 @@ public:
         return chunk;
     }
 
-    juce::Random random;
-
 private:
+    juce::Random random;
     std::array<juce::NormalisableRange<float>, Orv::numParams> ranges;
     int elements = 0, attributes = 0, deepest = 0, deepTo = 0;
 
